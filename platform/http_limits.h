@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+
+namespace brevora {
+
+// The largest response body either HTTP client keeps. A larger answer fails the exchange
+// instead of exhausting memory; no page a short-link service sends comes near it.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024 * 1024;
+
+// Redirects followed before a chain is taken for a loop.
+inline constexpr long kMaxRedirects = 10;
+
+}  // namespace brevora

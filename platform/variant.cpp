@@ -1,0 +1,98 @@
+#include "platform/variant.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/codepage.h"
+
+namespace brevora {
+namespace {
+
+std::string number_text(double number) {
+    char buffer[32];
+    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), number);
+    return std::string(buffer, result.ptr);
+}
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
+Variant::Variant(std::string_view text) : value_(text_to_unicode(text)) {}
+
+std::optional<std::u16string> Variant::to_unicode() const {
+    if (const auto* text = std::get_if<std::u16string>(&value_)) {
+        return *text;
+    }
+    if (is_empty() || std::holds_alternative<Bytes>(value_) ||
+        std::holds_alternative<Object>(value_)) {
+        return std::nullopt;
+    }
+    const Text text = to_text();
+    return std::u16string(text.begin(), text.end());  // decimal digits and words are ASCII
+}
+
+Text Variant::to_text() const {
+    return std::visit(Overloaded{
+                          [](const Empty&) { return Text{}; },
+                          [](std::int32_t number) { return std::to_string(number); },
+                          [](bool flag) { return Text(flag ? "True" : "False"); },
+                          [](double number) { return number_text(number); },
+                          [](const std::u16string& text) { return unicode_to_text(text); },
+                          [](const Bytes&) { return Text{}; },
+                          [](const Object&) { return Text{}; },
+                      },
+                      value_);
+}
+
+Bytes Variant::to_bytes() const {
+    if (const auto* bytes = std::get_if<Bytes>(&value_)) {
+        return *bytes;
+    }
+    return {};
+}
+
+std::optional<double> Variant::to_number() const {
+    if (const auto* number = std::get_if<std::int32_t>(&value_)) {
+        return *number;
+    }
+    if (const auto* number = std::get_if<double>(&value_)) {
+        return *number;
+    }
+    if (const auto* flag = std::get_if<bool>(&value_)) {
+        return *flag ? -1.0 : 0.0;
+    }
+    if (const auto* text = std::get_if<std::u16string>(&value_)) {
+        std::string ascii;
+        for (char16_t unit : *text) {
+            if (unit > 0x7F) {
+                return std::nullopt;
+            }
+            ascii.push_back(static_cast<char>(unit));
+        }
+        double number = 0;
+        const char* first = ascii.data();
+        const char* last = first + ascii.size();
+        while (first != last && *first == ' ') {
+            ++first;
+        }
+        const auto result = std::from_chars(first, last, number);
+        if (result.ec != std::errc{} || result.ptr != last || !std::isfinite(number)) {
+            return std::nullopt;
+        }
+        return number;
+    }
+    return std::nullopt;
+}
+
+Variant::Object Variant::to_object() const {
+    if (const auto* object = std::get_if<Object>(&value_)) {
+        return *object;
+    }
+    return nullptr;
+}
+
+}  // namespace brevora

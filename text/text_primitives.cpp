@@ -1,0 +1,175 @@
+#include "text/text_primitives.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace brevora {
+namespace {
+
+constexpr std::string_view kFullWidthSpace{"\xA1\xA1", 2};
+
+bool is_lead_byte(char c) {
+    return static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Folds ASCII letters only: isalpha() and tolower() depend on the locale.
+char fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_folded(const char* a, const char* b, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t next_character(std::string_view text, std::size_t at) {
+    return at + (is_lead_byte(text[at]) ? 2 : 1);
+}
+
+// A hit at `at` counts unless it is a lead byte with nothing after it.
+bool usable_place(std::string_view text, std::size_t at) {
+    return !(is_lead_byte(text[at]) && at + 1 == text.size());
+}
+
+// Exact search: memmem finds each candidate fast, and a cursor that only ever moves forward
+// along character starts tells whether the candidate begins a character. Linear overall.
+Position search_exact(std::string_view text, std::string_view needle, std::size_t from) {
+    std::size_t cursor = from;
+    while (from + needle.size() <= text.size()) {
+        const void* hit =
+            memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+        if (hit == nullptr) {
+            return -1;
+        }
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        while (cursor < at) {
+            cursor = next_character(text, cursor);
+        }
+        if (cursor == at) {
+            return usable_place(text, at) ? static_cast<Position>(at) + 1 : -1;
+        }
+        from = cursor;  // the hit began inside a character
+    }
+    return -1;
+}
+
+Position search_folded(std::string_view text, std::string_view needle, std::size_t from) {
+    for (std::size_t at = from; at + needle.size() <= text.size(); at = next_character(text, at)) {
+        if (equal_folded(text.data() + at, needle.data(), needle.size())) {
+            return usable_place(text, at) ? static_cast<Position>(at) + 1 : -1;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+Position search(std::string_view text, std::string_view needle, Position start, bool ignore_case) {
+    const std::size_t from = start < 1 ? 0 : static_cast<std::size_t>(start - 1);
+    if (from >= text.size()) {
+        return -1;
+    }
+    if (needle.empty()) {
+        return 1;
+    }
+    return ignore_case ? search_folded(text, needle, from) : search_exact(text, needle, from);
+}
+
+bool contains(std::string_view text, std::string_view needle, bool ignore_case) {
+    return search(text, needle, 1, ignore_case) != -1;
+}
+
+Text replace_all(std::string_view text, std::string_view from, std::string_view to,
+                 bool ignore_case) {
+    if (from.empty()) {
+        return Text(text);
+    }
+    Text result;
+    result.reserve(text.size());
+    std::size_t copied = 0;
+    for (Position at = search(text, from, 1, ignore_case); at != -1;
+         at = search(text, from, at + static_cast<Position>(from.size()), ignore_case)) {
+        const auto begin = static_cast<std::size_t>(at - 1);
+        result.append(text.substr(copied, begin - copied));
+        result.append(to);
+        copied = begin + from.size();
+    }
+    result.append(text.substr(copied));
+    return result;
+}
+
+std::vector<std::string_view> split(std::string_view text, std::string_view delimiter) {
+    std::vector<std::string_view> items;
+    if (text.empty()) {
+        return items;
+    }
+    if (delimiter.empty()) {
+        items.push_back(text);
+        return items;
+    }
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = text.find(delimiter, begin);
+        if (end == std::string_view::npos) {
+            items.push_back(text.substr(begin));
+            break;
+        }
+        items.push_back(text.substr(begin, end - begin));
+        begin = end + delimiter.size();
+    }
+    return items;
+}
+
+std::string_view trim(std::string_view text) {
+    for (;;) {
+        if (text.starts_with(' ')) {
+            text.remove_prefix(1);
+        } else if (text.starts_with(kFullWidthSpace)) {
+            text.remove_prefix(2);
+        } else {
+            break;
+        }
+    }
+    for (;;) {
+        if (text.ends_with(' ')) {
+            text.remove_suffix(1);
+        } else if (text.ends_with(kFullWidthSpace)) {
+            text.remove_suffix(2);
+        } else {
+            break;
+        }
+    }
+    return text;
+}
+
+Text remove_spaces(std::string_view text) {
+    return replace_all(replace_all(text, " ", ""), kFullWidthSpace, "");
+}
+
+std::string_view left_part(std::string_view text, Position count) {
+    if (count <= 0) {
+        return {};
+    }
+    return text.substr(0, static_cast<std::size_t>(count));
+}
+
+std::string_view right_part(std::string_view text, Position count) {
+    if (count <= 0) {
+        return {};
+    }
+    const auto n = std::min(text.size(), static_cast<std::size_t>(count));
+    return text.substr(text.size() - n);
+}
+
+std::string_view middle_part(std::string_view text, Position start, Position count) {
+    if (start < 1 || static_cast<std::size_t>(start) > text.size() || count <= 0) {
+        return {};
+    }
+    return text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count));
+}
+
+}  // namespace brevora
