@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/text_types.h"
+
+namespace brevora {
+
+// Standard base64 (RFC 4648 alphabet, '=' padding, no line breaks); empty for empty data.
+Text base64_encode(const Bytes& data);
+
+// "Basic " followed by the base64 of the bytes user ":" password (code-page bytes, no
+// terminator), the value of an Authorization or Proxy-Authorization header.
+Text basic_credentials(std::string_view user, std::string_view password);
+
+}  // namespace brevora

@@ -1,0 +1,116 @@
+#include "net/request_object_fetch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "net/basic_credentials.h"
+#include "platform/automation_object.h"
+#include "platform/com_apartment.h"
+#include "text/text_primitives.h"
+
+namespace brevora {
+namespace {
+
+constexpr std::string_view kRequestProgId = "WinHttp.WinHttpRequest.5.1";
+constexpr std::int32_t kProxySettingProxy = 2;  // HTTPREQUEST_PROXYSETTING_PROXY
+constexpr std::int32_t kOptionSslErrorIgnoreFlags = 4;
+constexpr std::int32_t kOptionEnableRedirects = 6;
+// Unknown certification authority, wrong usage, invalid common name, invalid date.
+constexpr std::int32_t kIgnoredCertificateErrors = 0x3300;
+constexpr std::int32_t kDefaultTimeoutMs = 15000;
+
+// Milliseconds for the object, which takes a signed 32-bit count; large values saturate
+// instead of wrapping into a negative or tiny timeout.
+std::int32_t timeout_ms(int seconds) {
+    if (seconds < 1) {
+        return kDefaultTimeoutMs;
+    }
+    const std::int64_t ms = std::int64_t{seconds} * 1000;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(ms, INT32_MAX));
+}
+
+// Truncates toward zero; a value no int can hold (or NaN) is no status at all.
+int status_code(double status) {
+    if (!(std::abs(status) < 2147483648.0)) {
+        return 0;
+    }
+    return static_cast<int>(status);
+}
+
+}  // namespace
+
+Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& options) {
+    CookieText scratch_received;
+    HeaderText scratch_headers;
+    HeaderText scratch_response_headers;
+    int scratch_status = 0;
+    CookieText* const cookies = options.cookies;
+    CookieText& received_cookies =
+        options.received_cookies ? *options.received_cookies : scratch_received;
+    HeaderText& headers = options.headers ? *options.headers : scratch_headers;
+    HeaderText& response_headers =
+        options.response_headers ? *options.response_headers : scratch_response_headers;
+    int& status = options.status ? *options.status : scratch_status;
+
+    const ComScope com;  // outlives `object`, so the object is released first
+    const int method = checked_http_method(options.method);
+
+    AutomationObject object;
+    if (options.request_object) {
+        object.copy_from(*options.request_object);
+    } else if (!object.create(kRequestProgId)) {
+        return {};
+    }
+
+    if (options.timeout_seconds != -1) {
+        const std::int32_t t = timeout_ms(options.timeout_seconds);
+        object.call("SetTimeouts", t, t, t, t);
+    }
+    if (!options.proxy.empty()) {
+        object.call("SetProxy", kProxySettingProxy, options.proxy);
+    }
+    object.call("Open", http_method_text(method), url, false);
+    if (options.no_redirect) {
+        object.put("Option", {Variant(kOptionEnableRedirects)}, Variant(0));
+    }
+    object.put("Option", {Variant(kOptionSslErrorIgnoreFlags)}, Variant(kIgnoredCertificateErrors));
+
+    if (options.add_default_headers) {
+        headers = add_default_request_headers(headers, url, method);
+    }
+    if (options.normalise_header_names) {
+        headers = normalise_header_block(headers);
+    }
+    if (!options.proxy.empty() && !options.proxy_user.empty() && options.proxy_auth_scheme == 1) {
+        object.call("SetRequestHeader", "Proxy-Authorization",
+                    basic_credentials(options.proxy_user, options.proxy_password));
+    }
+    if (cookies) {
+        // Callers sometimes hand over a whole "Cookie: ..." line; the object adds the name.
+        if (contains(*cookies, "Cookie:", true)) {
+            *cookies = replace_all(*cookies, "Cookie:", "", true);
+        }
+        object.call("SetRequestHeader", "Cookie", *cookies);
+    }
+    apply_header_block(object, headers);
+
+    if (!options.body_bytes.empty()) {
+        object.call("Send", options.body_bytes);
+    } else {
+        object.call("Send", options.body_text);
+    }
+
+    Bytes body = object.get_variant("ResponseBody").to_bytes();
+    response_headers = object.call_text("GetAllResponseHeaders");
+    status = status_code(object.get_number("Status"));
+    received_cookies = collect_set_cookies(response_headers);
+    if (options.update_cookies && cookies) {
+        received_cookies = merge_cookies(*cookies, received_cookies);
+    }
+    object.clear();
+    return body;
+}
+
+}  // namespace brevora
