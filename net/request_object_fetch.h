@@ -18,18 +18,18 @@ class AutomationObject;
 // `request_object` a non-null pointer means supplied, even when what it points at is empty.
 struct RequestObjectOptions {
     int method = kHttpGet;                   // HttpMethod index; out of range means GET
-    Text body_text;                          // sent when body_bytes is empty
+    Text body_text{};                        // sent when body_bytes is empty
     CookieText* cookies = nullptr;           // in/out jar; supplied when non-null
     CookieText* received_cookies = nullptr;  // out: cookies this response set (merged)
     HeaderText* headers = nullptr;           // in/out: extra lines; returned completed
     HeaderText* response_headers = nullptr;  // out: "GetAllResponseHeaders"
     int* status = nullptr;                   // out: HTTP status, 0 when none was read
     bool no_redirect = false;                // true: 3xx answers come back unchanged
-    Bytes body_bytes;                        // sent as a byte array when not empty
-    Text proxy;                              // "SetProxy" server; empty: no proxy call
+    Bytes body_bytes{};                      // sent as a byte array when not empty
+    Text proxy{};                            // "SetProxy" server; empty: no proxy call
     int timeout_seconds = 0;                 // -1: object's own; 0 and other negatives: 15 s
-    Text proxy_user;
-    Text proxy_password;
+    Text proxy_user{};
+    Text proxy_password{};
     int proxy_auth_scheme = 1;                         // 1: Basic Proxy-Authorization; others: none
     const AutomationObject* request_object = nullptr;  // used instead of a new object
     bool update_cookies = true;                        // merge into *cookies (only when supplied)
