@@ -95,7 +95,9 @@ Text header_line_value(std::string_view line) {
 }
 
 void apply_header_block(AutomationObject& object, std::string_view headers) {
-    if (!contains(headers, kLineBreak)) {
+    // A plain byte search, as split() uses: a stray lead byte before "\r\n" must not glue
+    // two lines into one header value that carries a line break.
+    if (headers.find(kLineBreak) == std::string_view::npos) {
         object.call("SetRequestHeader", header_line_name(headers), header_line_value(headers));
         return;
     }

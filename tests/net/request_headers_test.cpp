@@ -186,6 +186,10 @@ TEST(ApplyHeaderBlock, OneCallPerLineSkippingKeepAlive) {
         {"line without colon among several",
          "bad\r\nA: 1",
          {test::set_header("", ""), test::set_header("A", "1")}},
+        {"stray lead byte before a line break",
+         "A: \xB0\r\nB: 1",
+         // the lone byte itself comes back however the code-page layer round-trips it
+         {test::set_header("A", Variant("\xB0").to_text()), test::set_header("B", "1")}},
         {"double-byte value",
          gbk("A: 中文") + "\r\nB: 2",
          {test::set_header("A", gbk("中文")), test::set_header("B", "2")}},
