@@ -60,6 +60,7 @@ std::optional<std::u16string> replace(AutomationObject& regexp, std::u16string s
 TEST(RegExpClass, StartsEmptyAndOff) {
     AutomationObject regexp;
     ASSERT_TRUE(regexp.create("vbscript.regexp"));
+    EXPECT_TRUE(AutomationObject().create("{5B0F3C21-8E4D-4A6B-9D17-2F6A0C9E4B71}"));
     EXPECT_EQ(regexp.get_text("Pattern"), "");
     for (const char* flag : {"IgnoreCase", "Global", "Multiline"}) {
         SCOPED_TRACE(flag);

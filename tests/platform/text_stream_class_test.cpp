@@ -97,7 +97,8 @@ TEST(TextStreamClass, EveryLabelNamesACharsetIconvHas) {
 
 TEST(TextStreamClass, MembersCalledOutOfStateFail) {
     AutomationObject stream;
-    ASSERT_TRUE(stream.create("Adodb.Stream"));
+    ASSERT_TRUE(stream.create("ADODB.Stream"));
+    EXPECT_TRUE(AutomationObject().create("{9E27D4A0-3F61-4C88-B5E2-71D0A6C3F845}"));
     EXPECT_EQ(stream.get_number("Type"), 2.0);
     EXPECT_EQ(stream.get_text("Charset"), "Unicode");
     EXPECT_FALSE(stream.call("Write", Bytes{1}));  // not open
