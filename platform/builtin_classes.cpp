@@ -1,9 +1,15 @@
 #include "platform/builtin_classes.h"
 
+#include "platform/regexp_class.h"
+#include "platform/text_stream_class.h"
+
 namespace brevora {
 
 std::vector<AutomationClass> builtin_automation_classes() {
-    return {};
+    return {
+        regexp_class(),
+        text_stream_class(),
+    };
 }
 
 }  // namespace brevora

@@ -30,6 +30,7 @@ public:
     Variant(const char* text) : Variant(std::string_view(text)) {}
     Variant(const std::string& text) : Variant(std::string_view(text)) {}
     Variant(std::string_view text);
+    Variant(const char16_t* text) : value_(std::u16string(text)) {}
     Variant(std::u16string text) : value_(std::move(text)) {}
     Variant(Bytes bytes) : value_(std::move(bytes)) {}
     Variant(Object object) : value_(std::move(object)) {}
