@@ -1,9 +1,13 @@
 #include "platform/builtin_classes.h"
 
+#include "platform/http_request_class.h"
+
 namespace brevora {
 
 std::vector<AutomationClass> builtin_automation_classes() {
-    return {};
+    return {
+        http_request_class(),
+    };
 }
 
 }  // namespace brevora
