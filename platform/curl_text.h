@@ -10,6 +10,9 @@ namespace brevora::curl {
 // UTF-16 as UTF-8 bytes; a lone surrogate becomes U+FFFD.
 std::string to_utf8(std::u16string_view text);
 
+// UTF-8 bytes as UTF-16; an invalid sequence becomes U+FFFD.
+std::u16string from_utf8(std::string_view utf8);
+
 // Decodes header bytes line by line: a line that is valid UTF-8 (all ASCII lines are) is
 // read as UTF-8, so a raw UTF-8 Location gives its real characters; any other line is read
 // in the program's code page (GB18030), so its bytes come back unchanged as Text.

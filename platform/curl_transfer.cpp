@@ -329,6 +329,18 @@ void BodyBuffer::clear() {
     size_ = 0;
 }
 
+bool http_and_https_available() {
+    global_init_once();
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    bool http = false;
+    bool https = false;
+    for (const char* const* protocol = info->protocols; *protocol != nullptr; ++protocol) {
+        http = http || std::string_view(*protocol) == "http";
+        https = https || std::string_view(*protocol) == "https";
+    }
+    return http && https;
+}
+
 TransferResult perform(const TransferRequest& request) {
     global_init_once();
     TransferResult result;

@@ -85,6 +85,9 @@ struct TransferResult {
     BodyBuffer body;  // what arrived of the final response's body, at most max_body_bytes
 };
 
+// Whether this libcurl speaks both http and https.
+bool http_and_https_available();
+
 // Performs the exchange. Header lines that valid_header refuses fail it before anything
 // is sent.
 TransferResult perform(const TransferRequest& request);

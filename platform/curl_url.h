@@ -20,7 +20,8 @@ struct HttpUrl {
 // else alone, so raw UTF-8 text in an address goes on the wire as its percent form.
 std::string encode_url_bytes(std::string_view utf8);
 
-// Parses an absolute http or https URL (after encode_url_bytes). Empty for any other
+// Parses an absolute http or https URL; raw UTF-8 and spaces are kept as written in the
+// parts (encode_url_bytes makes a URL fit for the wire). Empty for any other
 // scheme, for no scheme at all, no host, a port of 0 or anything libcurl rejects.
 std::optional<HttpUrl> parse_http_url(std::string_view url);
 

@@ -143,7 +143,10 @@ struct TestServer::State {
     }
     Handler handler_for(const std::string& path) {
         std::lock_guard lock(mutex);
-        const auto found = routes.find(path);
+        auto found = routes.find(path);
+        if (found == routes.end()) {
+            found = routes.find("*");
+        }
         return found == routes.end() ? Handler{} : found->second;
     }
 };

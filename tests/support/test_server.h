@@ -72,7 +72,9 @@ public:
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
-    // Adds or replaces the handler of a path. Safe while requests are being served.
+    // Adds or replaces the handler of a path. The path "*" answers every path that has no
+    // handler of its own (a proxy sees absolute targets such as "http://host:port/x").
+    // Safe while requests are being served.
     void route(const std::string& path, Handler handler);
 
     std::uint16_t port() const { return port_; }
