@@ -15,7 +15,8 @@ std::string to_utf8(std::u16string_view text) {
 
 std::u16string from_utf8(std::string_view utf8) {
     const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          std::size_t(text.size()));
 }
 
 std::u16string decode_header_text(std::string_view head) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,8 @@
 
 namespace brevora::curl {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Blocks are merged up to this size, so a large body is not kept in thousands of pieces.
 constexpr std::size_t kBlockBytes = 64 * 1024;
@@ -58,9 +61,14 @@ struct Exchange {
     const TransferRequest& request;
     TransferResult& result;
     CURL* handle;
-    bool connected = false;      // a connection stood and a request was about to go out
+    bool connected = false;      // a connection stood for the current hop's request
     bool head_complete = false;  // the current response's head has ended
     curl_off_t uploaded = 0;     // body bytes of the current request sent so far
+    curl_off_t downloaded = 0;
+    Clock::time_point last_activity;  // when bytes last moved on the current hop
+    bool stalled = false;             // ended for a silence longer than the phase allows
+
+    bool sending_body() const { return uploaded < static_cast<curl_off_t>(request.body.size()); }
 };
 
 long status_of(std::string_view status_line) {
@@ -76,6 +84,7 @@ long status_of(std::string_view status_line) {
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const std::size_t total = size * count;
+    exchange.last_activity = Clock::now();
     std::string_view line(data, total);
     if (line.starts_with("HTTP/")) {  // a new response: a redirect target or after a 1xx
         exchange.result.head.clear();
@@ -98,6 +107,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     exchange.head_complete = true;
     const bool redirect_followed =
         exchange.request.follow_redirects && status >= 300 && status < 400;
+    if (redirect_followed) {
+        exchange.connected = false;  // until the next hop's connection stands
+    }
     curl_off_t announced = -1;
     curl_easy_getinfo(exchange.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (exchange.request.method != "HEAD" && !redirect_followed && announced > 0 &&
@@ -110,6 +122,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const std::size_t total = size * count;
+    exchange.last_activity = Clock::now();
     BodyBuffer& body = exchange.result.body;
     const std::size_t room = exchange.request.max_body_bytes - body.size();
     body.append(reinterpret_cast<const std::uint8_t*>(data), std::min(total, room));
@@ -121,14 +134,34 @@ int on_request_ready(void* user, char*, char*, int, int) {
     exchange.connected = true;
     exchange.head_complete = false;
     exchange.uploaded = 0;
+    exchange.downloaded = 0;
+    exchange.last_activity = Clock::now();
     exchange.result.head.clear();
     exchange.result.body.clear();
     return CURL_PREREQFUNC_OK;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
-    static_cast<Exchange*>(user)->uploaded = uploaded;
-    return 0;
+// libcurl calls this at least once a second. A connected hop on which no byte has moved
+// for longer than the send or receive timeout (send while the body is still going out) is
+// ended here: libcurl's own low-speed check averages over seconds and lets a server that
+// sent a little and then fell silent hold the exchange much longer.
+int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    const auto now = Clock::now();
+    if (downloaded != exchange.downloaded || uploaded != exchange.uploaded) {
+        exchange.downloaded = downloaded;
+        exchange.uploaded = uploaded;
+        exchange.last_activity = now;
+        return 0;
+    }
+    const Timeouts& timeouts = exchange.request.timeouts;
+    const int limit_ms = exchange.sending_body() ? timeouts.send_ms : timeouts.receive_ms;
+    if (!exchange.connected || limit_ms <= 0 ||
+        now - exchange.last_activity <= std::chrono::milliseconds(limit_ms)) {
+        return 0;
+    }
+    exchange.stalled = true;
+    return 1;
 }
 
 CURLcode on_tls_context(CURL*, void* context, void*) {
@@ -140,46 +173,28 @@ CURLcode on_tls_context(CURL*, void* context, void*) {
     return CURLE_OK;
 }
 
-// The one place where libcurl's result codes become outcomes.
+// The one place where libcurl's result codes become outcomes. What matters is how far the
+// exchange got: a failure before a connection stood for the request (bad address,
+// resolve, connect, proxy, TLS, certificate) is not_sent whatever its code.
 Outcome classify(CURLcode code, const Exchange& exchange) {
-    switch (code) {
-        case CURLE_OK:
-            return exchange.head_complete ? Outcome::complete : Outcome::no_response;
-        case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_CONNECT:
-        case CURLE_PROXY:
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_INVALIDCERTSTATUS:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_USE_SSL_FAILED:
-        case CURLE_SEND_ERROR:
-        case CURLE_FAILED_INIT:
-        case CURLE_OUT_OF_MEMORY:
-            return Outcome::not_sent;
-        case CURLE_TOO_MANY_REDIRECTS:
-            return Outcome::no_response;
-        case CURLE_OPERATION_TIMEDOUT: {
-            if (exchange.head_complete) {
-                return Outcome::body_failed;
-            }
-            long redirects = 0;
-            curl_easy_getinfo(exchange.handle, CURLINFO_REDIRECT_COUNT, &redirects);
-            const bool body_unsent =
-                redirects == 0 &&
-                exchange.uploaded < static_cast<curl_off_t>(exchange.request.body.size());
-            return !exchange.connected || body_unsent ? Outcome::not_sent : Outcome::no_response;
-        }
-        default:
-            return exchange.head_complete ? Outcome::body_failed : Outcome::no_response;
+    if (code == CURLE_OK) {
+        return exchange.head_complete ? Outcome::complete : Outcome::no_response;
     }
+    if (code == CURLE_TOO_MANY_REDIRECTS) {
+        return Outcome::no_response;
+    }
+    if (!exchange.connected || code == CURLE_SEND_ERROR) {
+        return Outcome::not_sent;
+    }
+    if (exchange.head_complete) {
+        return Outcome::body_failed;
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT || exchange.stalled) {
+        long redirects = 0;
+        curl_easy_getinfo(exchange.handle, CURLINFO_REDIRECT_COUNT, &redirects);
+        return redirects == 0 && exchange.sending_body() ? Outcome::not_sent : Outcome::no_response;
+    }
+    return Outcome::no_response;
 }
 
 class Options {
@@ -204,10 +219,6 @@ bool has_header(const TransferRequest& request, std::string_view name) {
 void set_timeouts(Options& options, const Timeouts& timeouts) {
     if (timeouts.connect_ms > 0) {
         options.set(CURLOPT_CONNECTTIMEOUT_MS, long{timeouts.resolve_ms} + timeouts.connect_ms);
-    }
-    if (timeouts.receive_ms > 0) {
-        options.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-        options.set(CURLOPT_LOW_SPEED_TIME, (long{timeouts.receive_ms} + 999) / 1000);
     }
     if (timeouts.connect_ms > 0 && timeouts.send_ms > 0 && timeouts.receive_ms > 0) {
         options.set(CURLOPT_TIMEOUT_MS, long{timeouts.resolve_ms} + timeouts.connect_ms +
@@ -355,7 +366,7 @@ TransferResult perform(const TransferRequest& request) {
         !build_headers(request, secure, server_headers, proxy_headers)) {
         return result;
     }
-    Exchange exchange{request, result, handle.get()};
+    Exchange exchange{request, result, handle.get(), false, false, 0, 0, Clock::now(), false};
     Options options(handle.get());
     options.set(CURLOPT_URL, request.url.c_str());
     options.set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -405,7 +416,7 @@ TransferResult perform(const TransferRequest& request) {
     }
     const CURLcode code = curl_easy_perform(handle.get());
     result.outcome = classify(code, exchange);
-    if (exchange.head_complete) {
+    if (result.outcome == Outcome::complete || result.outcome == Outcome::body_failed) {
         curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &result.status);
     } else {
         result.head.clear();

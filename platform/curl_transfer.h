@@ -26,10 +26,12 @@ enum class Outcome {
     body_failed,  // the head arrived, the body did not: cut off, timed out or too large
 };
 
-// Phase timeouts in milliseconds; 0 means no limit of that phase's own. A stalled server
-// ends the exchange: receive is the longest silence allowed (whole seconds, rounded up),
-// and when connect, send and receive all have limits, their sum (with resolve) bounds
-// the whole exchange.
+// Phase timeouts in milliseconds; 0 means no limit of that phase's own. Resolve and
+// connect together bound setting up a connection (TLS included); send is the longest
+// silence allowed while the body goes out, receive the longest while waiting for or
+// reading the response (checked about once a second). When connect, send and receive all
+// have limits, their sum with resolve also bounds the whole exchange, so a server that
+// drips bytes cannot hold it forever.
 struct Timeouts {
     int resolve_ms = 0;
     int connect_ms = 60000;

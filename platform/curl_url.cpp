@@ -66,7 +66,8 @@ std::optional<HttpUrl> parse_http_url(std::string_view url) {
         return std::nullopt;
     }
     const std::string text(url);
-    if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_PATH_AS_IS | CURLU_ALLOW_SPACE) != CURLUE_OK) {
+    if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(),
+                     CURLU_PATH_AS_IS | CURLU_ALLOW_SPACE) != CURLUE_OK) {
         return std::nullopt;
     }
     const auto scheme = get_part(handle.get(), CURLUPART_SCHEME);

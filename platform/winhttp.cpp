@@ -118,9 +118,8 @@ Request open_request(const Connection& connection, std::u16string_view verb,
     const std::uint16_t port = connection->port != 0 ? connection->port
                                : secure              ? kDefaultHttpsPort
                                                      : kDefaultHttpPort;
-    request->url = curl::compose_http_url(
-        secure, connection->host, port,
-        curl::encode_url_bytes(curl::to_utf8(object_name)));
+    request->url = curl::compose_http_url(secure, connection->host, port,
+                                          curl::encode_url_bytes(curl::to_utf8(object_name)));
     if (!curl::valid_method(request->method) || !curl::parse_http_url(request->url)) {
         return {};
     }
@@ -235,8 +234,7 @@ bool receive_response(const Request& request) {
 }
 
 bool query_data_available(const Request& request, std::size_t& count) {
-    if (!request || request->stage != RequestState::Stage::received ||
-        request->failure_reported) {
+    if (!request || request->stage != RequestState::Stage::received || request->failure_reported) {
         return false;
     }
     count = request->result.body.next_block_size();
@@ -246,11 +244,10 @@ bool query_data_available(const Request& request, std::size_t& count) {
     return true;
 }
 
-bool read_data(const Request& request, std::uint8_t* buffer, std::size_t count,
-               std::size_t& read) {
+bool read_data(const Request& request, std::uint8_t* buffer, std::size_t count, std::size_t& read) {
     read = 0;
-    if (!request || request->stage != RequestState::Stage::received ||
-        request->failure_reported || (buffer == nullptr && count > 0)) {
+    if (!request || request->stage != RequestState::Stage::received || request->failure_reported ||
+        (buffer == nullptr && count > 0)) {
         return false;
     }
     read = request->result.body.read(buffer, count);

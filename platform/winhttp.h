@@ -34,9 +34,9 @@ enum class Scheme { http = 1, https = 2 };
 enum class AccessType { no_proxy = 1, named_proxy = 3 };
 enum class AuthTarget { server = 0, proxy = 1 };
 
-// Option numbers and the values they take. disable_feature takes kDisableCookies and/or kDisableRedirects (there is no cookie engine,
-// so the first only confirms that); enable_feature takes kEnableSslRevocation, accepted and
-// not performed. Any other value is refused.
+// Option numbers and the values they take. disable_feature takes kDisableCookies and/or
+// kDisableRedirects (there is no cookie engine, so the first only confirms that); enable_feature
+// takes kEnableSslRevocation, accepted and not performed. Any other value is refused.
 enum class Option : std::uint32_t { disable_feature = 63, enable_feature = 79 };
 inline constexpr std::uint32_t kDisableCookies = 1;
 inline constexpr std::uint32_t kDisableRedirects = 2;
@@ -85,8 +85,7 @@ bool receive_response(const Request& request);
 bool query_data_available(const Request& request, std::size_t& count);
 // Reads up to `count` body bytes. Fails when the body was cut off, timed out or passed
 // kMaxBodyBytes; the bytes that arrived before that are all delivered first.
-bool read_data(const Request& request, std::uint8_t* buffer, std::size_t count,
-               std::size_t& read);
+bool read_data(const Request& request, std::uint8_t* buffer, std::size_t count, std::size_t& read);
 // The final response's head, status line first, each line ended by "\r\n", as UTF-16.
 // No empty line follows the last header line. Bytes that are not UTF-8 are read in the
 // program's code page. With buffer null, or size_in_bytes too small, sets size_in_bytes to
