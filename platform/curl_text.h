@@ -7,7 +7,7 @@
 // come back as bytes and are read as Unicode.
 namespace brevora::curl {
 
-// UTF-16 as UTF-8 bytes; a lone surrogate becomes U+FFFD.
+// UTF-16 as UTF-8 bytes; a lone surrogate becomes "?".
 std::string to_utf8(std::u16string_view text);
 
 // UTF-8 bytes as UTF-16; an invalid sequence becomes U+FFFD.
