@@ -217,14 +217,8 @@ TEST_F(CurlTransferTest, HeadLinesArriveAsSentWithTheirLineEndsMadeCrlf) {
 }
 
 TEST_F(CurlTransferTest, BodyIsCappedWhetherAnnouncedOrNot) {
-    server.route("/streamed", [](const Request&, Connection& c) {
-        c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(5000, 'x'));
-        c.close();
-    });
-    server.route("/announced", [](const Request&, Connection& c) {
-        c.write("HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n");
-        c.stall();
-    });
+    server.route("/streamed", TestServer::stream_body(5000));
+    server.route("/announced", TestServer::announce_body(1001));
     server.route("/exact", TestServer::reply("200 OK", "", std::string(1000, 'e')));
     for (const char* path : {"/streamed", "/announced"}) {
         SCOPED_TRACE(path);

@@ -294,21 +294,8 @@ TEST_F(WinHttpTest, EachFailureShowsAtItsStep) {
 }
 
 TEST_F(WinHttpTest, BodiesOverTheCapDeliverWhatFitsThenFail) {
-    server.route("/announced", [](const test::Request&, Peer& c) {
-        c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxBodyBytes + 1) +
-                "\r\n\r\nsome");
-        c.stall();
-    });
-    server.route("/streamed", [](const test::Request&, Peer& c) {
-        c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-        const std::string block(1 << 20, 'x');
-        for (std::size_t sent = 0; sent <= kMaxBodyBytes; sent += block.size()) {
-            if (!c.write(block)) {
-                return;
-            }
-        }
-        c.close();
-    });
+    server.route("/announced", TestServer::announce_body(kMaxBodyBytes + 1));
+    server.route("/streamed", TestServer::stream_body(kMaxBodyBytes + 1));
     const Outcome announced = fetch(server.url("/announced"));
     EXPECT_TRUE(announced.received);
     EXPECT_TRUE(announced.read_failed);

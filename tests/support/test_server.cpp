@@ -448,4 +448,27 @@ Handler TestServer::reply(std::string status, std::string headers, std::string b
             const Request&, Connection& connection) { connection.respond(status, headers, body); };
 }
 
+Handler TestServer::stream_body(std::size_t size) {
+    return [size](const Request&, Connection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        const std::string block(1 << 20, 'x');
+        for (std::size_t left = size; left > 0;) {
+            const std::size_t step = std::min(left, block.size());
+            if (!connection.write(std::string_view(block).substr(0, step))) {
+                return;
+            }
+            left -= step;
+        }
+        connection.close();
+    };
+}
+
+Handler TestServer::announce_body(std::size_t size) {
+    return [size](const Request&, Connection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) +
+                         "\r\n\r\nsome");
+        connection.stall();
+    };
+}
+
 }  // namespace brevora::test

@@ -89,6 +89,11 @@ public:
 
     // A handler that writes one complete response.
     static Handler reply(std::string status, std::string headers = {}, std::string body = {});
+    // A handler that answers "200 OK" with `size` bytes of 'x' and no Content-Length, ended
+    // by closing the connection; written in blocks, never held whole.
+    static Handler stream_body(std::size_t size);
+    // A handler that announces a body of `size` bytes, sends four of them and stalls.
+    static Handler announce_body(std::size_t size);
 
 private:
     explicit TestServer(const ServerIdentity* tls);
