@@ -19,9 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Blocks are merged up to this size, so a large body is not kept in thousands of pieces.
-constexpr std::size_t kBlockBytes = 64 * 1024;
-
 struct EasyCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -81,6 +78,21 @@ long status_of(std::string_view status_line) {
     return status;
 }
 
+// Whether libcurl, told to follow redirects, goes on from a response with this head.
+bool redirects_somewhere(long status, std::string_view head) {
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) {
+        return false;
+    }
+    for (std::size_t at = head.find("\r\n"); at != std::string_view::npos;
+         at = head.find("\r\n", at + 2)) {
+        const std::string_view line = head.substr(at + 2, 9);
+        if (line.size() == 9 && same_member(line, "Location:")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const std::size_t total = size * count;
@@ -106,7 +118,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     }
     exchange.head_complete = true;
     const bool redirect_followed =
-        exchange.request.follow_redirects && status >= 300 && status < 400;
+        exchange.request.follow_redirects && redirects_somewhere(status, exchange.result.head);
     if (redirect_followed) {
         exchange.connected = false;  // until the next hop's connection stands
     }
@@ -295,49 +307,6 @@ bool valid_method(std::string_view method) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                kSymbols.find(c) != std::string_view::npos;
     });
-}
-
-void BodyBuffer::append(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
-        return;
-    }
-    if (blocks_.empty() || blocks_.back().size() >= kBlockBytes) {
-        blocks_.emplace_back();
-        blocks_.back().reserve(std::max(size, kBlockBytes));
-    }
-    blocks_.back().insert(blocks_.back().end(), data, data + size);
-    size_ += size;
-}
-
-std::size_t BodyBuffer::read(std::uint8_t* out, std::size_t count) {
-    std::size_t copied = 0;
-    while (copied < count && !blocks_.empty()) {
-        Bytes& block = blocks_.front();
-        const std::size_t take = std::min(count - copied, block.size());
-        std::copy_n(block.begin(), take, out + copied);
-        block.erase(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(take));
-        copied += take;
-        if (block.empty()) {
-            blocks_.pop_front();
-        }
-    }
-    size_ -= copied;
-    return copied;
-}
-
-Bytes BodyBuffer::take_all() {
-    Bytes all;
-    all.reserve(size_);
-    for (const Bytes& block : blocks_) {
-        all.insert(all.end(), block.begin(), block.end());
-    }
-    clear();
-    return all;
-}
-
-void BodyBuffer::clear() {
-    blocks_.clear();
-    size_ = 0;
 }
 
 bool http_and_https_available() {

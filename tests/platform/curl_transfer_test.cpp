@@ -140,6 +140,10 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
                std::chrono::milliseconds(50), 8);
     });
     server.route("/loop", TestServer::reply("302 Found", "Location: /loop\r\n"));
+    server.route("/302-cut", [](const Request&, Connection& c) {
+        c.write("HTTP/1.1 302 Found\r\nContent-Length: 10\r\n\r\nab");  // nowhere to go
+        c.close();
+    });
     const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
     server.route("/to-refused", TestServer::reply("302 Found", "Location: " + refused + "\r\n"));
     server.route("/to-file", TestServer::reply("302 Found", "Location: file:///etc/passwd\r\n"));
@@ -164,6 +168,7 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
         {server.url("/to-refused"), Outcome::not_sent, ""},
         {server.url("/to-file"), Outcome::not_sent, ""},
         {server.url("/cut"), Outcome::body_failed, "four"},
+        {server.url("/302-cut"), Outcome::body_failed, "ab"},
         {server.url("/cut-reset"), Outcome::body_failed, "four"},
         {server.url("/body-stalls"), Outcome::body_failed, "four"},
     };
