@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text crossing into and out of libcurl: Unicode goes out as UTF-8 bytes; response heads
+// come back as bytes and are read as Unicode.
+namespace brevora::curl {
+
+// UTF-16 as UTF-8 bytes; a lone surrogate becomes "?".
+std::string to_utf8(std::u16string_view text);
+
+// UTF-8 bytes as UTF-16; an invalid sequence becomes U+FFFD.
+std::u16string from_utf8(std::string_view utf8);
+
+// Decodes header bytes line by line: a line that is valid UTF-8 (all ASCII lines are) is
+// read as UTF-8, so a raw UTF-8 Location gives its real characters; any other line is read
+// in the program's code page (GB18030), so its bytes come back unchanged as Text.
+std::u16string decode_header_text(std::string_view head);
+
+// The head without its first line (the status line).
+std::string_view header_lines(std::string_view head);
+
+}  // namespace brevora::curl
