@@ -12,14 +12,7 @@ constexpr int kResolvePage = 1;
 
 ControlDesign on_page(int page, std::string_view name, ControlKind kind, Rect rect,
                       std::string_view caption = {}, unsigned flags = 0) {
-    ControlDesign control;
-    control.name = std::string(name);
-    control.kind = kind;
-    control.page = page;
-    control.rect = rect;
-    control.caption = Text(caption);
-    control.flags = flags;
-    return control;
+    return control_design(name, kind, page, rect, caption, flags);
 }
 
 }  // namespace

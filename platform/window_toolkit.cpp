@@ -242,6 +242,18 @@ QWidget* find_control(std::string_view name) {
 
 }  // namespace
 
+ControlDesign control_design(std::string_view name, ControlKind kind, int page, Rect rect,
+                             std::string_view caption, unsigned flags) {
+    ControlDesign control;
+    control.name = std::string(name);
+    control.kind = kind;
+    control.page = page;
+    control.rect = rect;
+    control.caption = Text(caption);
+    control.flags = flags;
+    return control;
+}
+
 Point centred_position(Size screen, Size window) {
     return {(screen.width - window.width) / 2, (screen.height - window.height) / 2};
 }

@@ -57,6 +57,10 @@ struct ControlDesign {
     unsigned flags = 0;
 };
 
+// A control's design; `caption` is GBK.
+ControlDesign control_design(std::string_view name, ControlKind kind, int page, Rect rect,
+                             std::string_view caption = {}, unsigned flags = 0);
+
 // Controls are created, and take the focus with Tab, in the order listed. Radio buttons on
 // one page form one group. At most one tab control.
 struct WindowDesign {

@@ -1,7 +1,5 @@
 #include "app/copy_and_clear.h"
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,6 +17,7 @@
 #include "app/main_window_design.h"
 #include "platform/clipboard.h"
 #include "platform/window_toolkit.h"
+#include "tests/platform/without_descriptors.h"
 #include "tests/support/gbk.h"
 
 namespace brevora {
@@ -75,6 +74,16 @@ const std::string kReady = test::gbk("一键复制并清空");
 const std::string kCopied = test::gbk("复制成功");
 const std::string kFailed = test::gbk("复制失败");
 
+void expect_ready(std::string_view button) {
+    EXPECT_EQ(caption_of(button), kReady);
+    EXPECT_FALSE(disabled(button));
+}
+
+void expect_showing(std::string_view button, const std::string& caption) {
+    EXPECT_EQ(caption_of(button), caption);
+    EXPECT_TRUE(disabled(button));
+}
+
 class CopyAndClearTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -116,8 +125,7 @@ TEST_F(CopyAndClearTest, CopiesTheResultEmptiesBothFieldsAndShowsSuccess) {
             EXPECT_EQ(read_clipboard_text(), c.pasted);
             EXPECT_EQ(text_of(c.input), "");
             EXPECT_EQ(text_of(c.result), "");
-            EXPECT_EQ(caption_of(c.button), kCopied);
-            EXPECT_TRUE(disabled(c.button));
+            expect_showing(c.button, kCopied);
         });
         click(c.button);
 
@@ -125,8 +133,7 @@ TEST_F(CopyAndClearTest, CopiesTheResultEmptiesBothFieldsAndShowsSuccess) {
         EXPECT_EQ(read_clipboard_text(), c.pasted);
         EXPECT_EQ(text_of(c.input), "");
         EXPECT_EQ(text_of(c.result), "");
-        EXPECT_EQ(caption_of(c.button), kReady);
-        EXPECT_FALSE(disabled(c.button));
+        expect_ready(c.button);
     }
 }
 
@@ -148,8 +155,7 @@ TEST_F(CopyAndClearTest, TheGreyedButtonIgnoresClicksWhileTheWindowStaysUsable) 
     EXPECT_EQ(read_clipboard_text(), "first");
     EXPECT_EQ(text_of(controls::kShortUrl), "second");
     EXPECT_EQ(text_of(controls::kLongUrl), "typed");
-    EXPECT_EQ(caption_of(controls::kCopy), kReady);
-    EXPECT_FALSE(disabled(controls::kCopy));
+    expect_ready(controls::kCopy);
 }
 
 TEST_F(CopyAndClearTest, TheOtherPagesButtonRunsNestedInTheDelay) {
@@ -162,16 +168,14 @@ TEST_F(CopyAndClearTest, TheOtherPagesButtonRunsNestedInTheDelay) {
         during_next_delay([&] {
             steps.push_back("inner delay");
             EXPECT_EQ(read_clipboard_text(), "inner");
-            EXPECT_EQ(caption_of(controls::kCopy1), kCopied);
-            EXPECT_EQ(caption_of(controls::kCopy), kCopied);
+            expect_showing(controls::kCopy1, kCopied);
+            expect_showing(controls::kCopy, kCopied);
         });
         click(controls::kCopy1);
         steps.push_back("inner returned");
         // The outer delay has run out meanwhile, yet its handler is still held up here.
-        EXPECT_EQ(caption_of(controls::kCopy1), kReady);
-        EXPECT_FALSE(disabled(controls::kCopy1));
-        EXPECT_EQ(caption_of(controls::kCopy), kCopied);
-        EXPECT_TRUE(disabled(controls::kCopy));
+        expect_ready(controls::kCopy1);
+        expect_showing(controls::kCopy, kCopied);
     });
     click(controls::kCopy);
     steps.push_back("outer returned");
@@ -181,8 +185,7 @@ TEST_F(CopyAndClearTest, TheOtherPagesButtonRunsNestedInTheDelay) {
     EXPECT_EQ(read_clipboard_text(), "inner");
     EXPECT_EQ(text_of(controls::kShortUrl), "");
     EXPECT_EQ(text_of(controls::kLongAddress), "");
-    EXPECT_EQ(caption_of(controls::kCopy), kReady);
-    EXPECT_FALSE(disabled(controls::kCopy));
+    expect_ready(controls::kCopy);
 }
 
 TEST_F(CopyAndClearTest, AFailedCopyKeepsTheFieldsAndSaysSo) {
@@ -191,8 +194,7 @@ TEST_F(CopyAndClearTest, AFailedCopyKeepsTheFieldsAndSaysSo) {
     bool checked_during_delay = false;
     during_next_delay([&] {
         checked_during_delay = true;
-        EXPECT_EQ(caption_of(controls::kCopy), kFailed);
-        EXPECT_TRUE(disabled(controls::kCopy));
+        expect_showing(controls::kCopy, kFailed);
         EXPECT_EQ(text_of(controls::kLongUrl), "http://long.test/a");
         EXPECT_EQ(text_of(controls::kShortUrl), "http://t.test/Ab3");
     });
@@ -202,8 +204,7 @@ TEST_F(CopyAndClearTest, AFailedCopyKeepsTheFieldsAndSaysSo) {
     EXPECT_EQ(read_clipboard_text(), "before");
     EXPECT_EQ(text_of(controls::kLongUrl), "http://long.test/a");
     EXPECT_EQ(text_of(controls::kShortUrl), "http://t.test/Ab3");
-    EXPECT_EQ(caption_of(controls::kCopy), kReady);
-    EXPECT_FALSE(disabled(controls::kCopy));
+    expect_ready(controls::kCopy);
 }
 
 TEST_F(CopyAndClearTest, ClosingTheWindowDuringTheDelayEndsTheLoopAfterTheHandler) {
@@ -214,25 +215,17 @@ TEST_F(CopyAndClearTest, ClosingTheWindowDuringTheDelayEndsTheLoopAfterTheHandle
     });
     run_message_loop();
     // The handler ran to its end before the loop let go.
-    EXPECT_EQ(caption_of(controls::kCopy), kReady);
-    EXPECT_FALSE(disabled(controls::kCopy));
+    expect_ready(controls::kCopy);
     EXPECT_EQ(read_clipboard_text(), "link");
 }
 
 TEST_F(CopyAndClearTest, WithoutATimerTheButtonComesBackAtOnce) {
     write_control_property(controls::kShortUrl, TextProperty::text, "link");
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit none = saved;
-    none.rlim_cur = 0;  // no descriptor, so no timer can be made
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    copy_and_clear(CopyPage::generate);
-    setrlimit(RLIMIT_NOFILE, &saved);
+    test::without_new_descriptors([] { copy_and_clear(CopyPage::generate); });
 
     // Whether the clipboard took the text depends on the platform without descriptors;
     // the button is back either way.
-    EXPECT_EQ(caption_of(controls::kCopy), kReady);
-    EXPECT_FALSE(disabled(controls::kCopy));
+    expect_ready(controls::kCopy);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "tests/platform/without_descriptors.h"
+
 namespace brevora {
 namespace {
 
@@ -66,13 +68,8 @@ TEST(PumpingDelay, ZeroReturnsAtOnce) {
 }
 
 TEST(PumpingDelay, WithoutATimerEvenAnUnboundedDelayEnds) {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    const bool result = pumping_delay();
-    setrlimit(RLIMIT_NOFILE, &saved);
+    bool result = false;
+    test::without_new_descriptors([&] { result = pumping_delay(); });
     EXPECT_TRUE(result);
 }
 

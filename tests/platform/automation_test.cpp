@@ -45,15 +45,15 @@ public:
 class AutomationTest : public testing::Test {
 protected:
     void SetUp() override {
-        register_automation_class({"Test.Recorder", "{6f1c2a3b-0000-4000-8000-00000000abcd}",
-                                   [this] {
-                                       auto object = std::make_shared<RecordingObject>();
-                                       object->self = object;
-                                       last = object;
-                                       return object;
-                                   }});
-        register_automation_class({"Test.Broken", "{6f1c2a3b-0000-4000-8000-00000000dead}",
-                                   [] { return nullptr; }});
+        register_automation_class(
+            {"Test.Recorder", "{6f1c2a3b-0000-4000-8000-00000000abcd}", [this] {
+                 auto object = std::make_shared<RecordingObject>();
+                 object->self = object;
+                 last = object;
+                 return object;
+             }});
+        register_automation_class(
+            {"Test.Broken", "{6f1c2a3b-0000-4000-8000-00000000dead}", [] { return nullptr; }});
     }
     void TearDown() override {
         unregister_automation_class("Test.Recorder");

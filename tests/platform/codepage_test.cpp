@@ -32,7 +32,10 @@ TEST(Codepage, InvalidSequencesBecomeOneReplacementEach) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {"stray 0x80", "a\x80" "b", u"a\uFFFDb"},
+        {"stray 0x80",
+         "a\x80"
+         "b",
+         u"a\uFFFDb"},
         {"0xFF", "\xFF", u"\uFFFD"},
         {"lead byte at the end", "a\xD6", u"a\uFFFD"},
         {"bad trail byte", "\xD6\x20z", u"\uFFFD z"},

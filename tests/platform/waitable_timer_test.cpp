@@ -1,7 +1,5 @@
 #include "platform/waitable_timer.h"
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -9,6 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+
+#include "tests/platform/without_descriptors.h"
 
 namespace brevora {
 namespace {
@@ -92,18 +93,13 @@ TEST(WaitableTimer, EventsWakeTheWaitAndAreHandled) {
 }
 
 TEST(WaitableTimer, WithoutADescriptorNothingIsWaitedFor) {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    WaitableTimer timer;
-    setrlimit(RLIMIT_NOFILE, &saved);
-
-    EXPECT_FALSE(timer.valid());
-    EXPECT_FALSE(timer.set(-1));
-    EXPECT_FALSE(timer.signalled());
-    EXPECT_EQ(wait_for_timer_or_events(timer), WaitResult::failed);
+    std::unique_ptr<WaitableTimer> timer;
+    test::without_new_descriptors([&] { timer = std::make_unique<WaitableTimer>(); });
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->valid());
+    EXPECT_FALSE(timer->set(-1));
+    EXPECT_FALSE(timer->signalled());
+    EXPECT_EQ(wait_for_timer_or_events(*timer), WaitResult::failed);
 }
 
 }  // namespace

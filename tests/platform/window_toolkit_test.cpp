@@ -16,16 +16,9 @@
 namespace brevora {
 namespace {
 
-ControlDesign control(std::string name, ControlKind kind, int page, Rect rect,
-                      std::string caption = {}, unsigned flags = 0) {
-    ControlDesign design;
-    design.name = std::move(name);
-    design.kind = kind;
-    design.page = page;
-    design.rect = rect;
-    design.caption = test::gbk(caption);
-    design.flags = flags;
-    return design;
+ControlDesign control(std::string_view name, ControlKind kind, int page, Rect rect,
+                      std::string_view caption = {}, unsigned flags = 0) {
+    return control_design(name, kind, page, rect, test::gbk(caption), flags);
 }
 
 // A small two-page window with one control of each kind.
