@@ -1,0 +1,7 @@
+#include "app/resolve_command.h"
+
+namespace brevora {
+
+void resolve_command() {}
+
+}  // namespace brevora

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace brevora {
+
+// The click handler of the resolve button.
+void resolve_command();
+
+}  // namespace brevora
