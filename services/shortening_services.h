@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/text_types.h"
+#include "services/service_endpoints.h"
+
+// Each service takes the long address as typed and returns the short link exactly as the
+// service gave it: no trimming, no unescaping. Any failure gives an empty Text.
+namespace brevora {
+
+// A Tencent short link from Sogou's endpoint: the whole answer is the link.
+Text shorten_tencent(std::string_view long_address, std::string_view endpoint = kTencentEndpoint);
+
+// A Sina short link read out of the Weibo share page.
+Text shorten_sina(std::string_view long_address, std::string_view endpoint = kSinaEndpoint);
+
+// A short link from the keyed JSON service: the first "url" member of its reply.
+Text shorten_keyed(std::string_view long_address, std::string_view endpoint = kKeyedEndpoint);
+
+}  // namespace brevora
