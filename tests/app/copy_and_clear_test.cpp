@@ -17,45 +17,22 @@
 #include "app/main_window_design.h"
 #include "platform/clipboard.h"
 #include "platform/window_toolkit.h"
+#include "tests/app/window_driver.h"
 #include "tests/platform/without_descriptors.h"
 #include "tests/support/gbk.h"
 
 namespace brevora {
 namespace {
 
-QWidget* find(std::string_view name) {
-    return start_window()->findChild<QWidget*>(
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-}
+using test::click;
+using test::find;
+using test::show_page;
+using test::type_into;
 
 // Runs `action` from inside the next copy delay: it is queued now and handled by the first
 // round of event processing, which the delay does after the copy and the clearing.
 void during_next_delay(std::function<void()> action) {
     QTimer::singleShot(0, std::move(action));
-}
-
-// Types as a user would: ASCII through the keyboard, Chinese through an input method.
-void type_into(std::string_view box, const QString& text) {
-    QWidget* widget = find(box);
-    widget->setFocus();
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80) {
-            QTest::keyClicks(widget, QString(ch));
-        } else {
-            QInputMethodEvent composed;
-            composed.setCommitString(QString(ch));
-            QApplication::sendEvent(widget, &composed);
-        }
-    }
-}
-
-void click(std::string_view button) {
-    QTest::mouseClick(find(button), Qt::LeftButton);
-}
-
-void show_page(int page) {
-    auto* tabs = qobject_cast<QTabWidget*>(find(controls::kTabs));
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
 }
 
 Text text_of(std::string_view box) {

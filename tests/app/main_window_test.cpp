@@ -19,15 +19,13 @@
 
 #include <array>
 
+#include "tests/app/window_driver.h"
 #include "tests/support/gbk.h"
 
 namespace brevora {
 namespace {
 
-QWidget* find(std::string_view name) {
-    return start_window()->findChild<QWidget*>(
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-}
+using test::find;
 
 QTabWidget* tabs() {
     return qobject_cast<QTabWidget*>(find(controls::kTabs));
