@@ -1,12 +1,15 @@
 #include "net/response_text.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "net/event_pump.h"
 #include "platform/automation_object.h"
 #include "platform/codepage.h"
 #include "platform/com_apartment.h"
+#include "platform/dispatch.h"
 #include "text/text_primitives.h"
 
 namespace brevora {
@@ -28,6 +31,15 @@ std::string_view text_view(const Bytes& body) {
     return bytes.substr(0, bytes.find('\0'));
 }
 
+// Hands `body` to the stream's "Write" in one Variant. Through call() a page would be copied
+// twice more on its way (into the argument and again into the argument list), and those
+// copies of fresh memory cost a large part of the time of re-decoding it.
+void write_bytes(const AutomationObject& stream, const Bytes& body) {
+    const std::shared_ptr<Dispatch> object = stream.dispatch();
+    const Variant data(body);
+    object->invoke("Write", InvokeKind::method, std::span<const Variant>(&data, 1));
+}
+
 // The whole body decoded from `charset` through the text stream, calling its members in the
 // stream's usual order whatever each one answers; nullopt when there is no stream or it
 // refuses the charset.
@@ -39,7 +51,7 @@ std::optional<Text> redecode(const Bytes& body, const Text& charset) {
     stream.put("Type", Variant(1));  // binary
     stream.put("Mode", Variant(3));  // read and write
     stream.call("Open");
-    stream.call("Write", body);
+    write_bytes(stream, body);
     stream.put("Position", Variant(0));
     stream.put("Type", Variant(2));  // text
     // A label the stream does not know would read the bytes in its default charset and
