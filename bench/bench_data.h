@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include "platform/text_types.h"
 
 // Inputs for the benchmarks, the same bytes on every run: a fixed seed and a generator whose
@@ -33,5 +35,11 @@ Text cookie_items(std::size_t count, std::size_t name_offset, std::size_t delete
 // character.
 std::string utf8_page(std::size_t size);
 Text gbk_page(std::size_t size);
+
+// Reports `size` bytes handled per iteration, for a throughput column.
+inline void set_bytes(benchmark::State& state, std::size_t size) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(size));
+}
 
 }  // namespace brevora::bench

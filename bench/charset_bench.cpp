@@ -28,11 +28,6 @@ const Bytes& gbk_body() {
     return body;
 }
 
-void set_bytes(benchmark::State& state, std::size_t size) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(size));
-}
-
 // What a user would write: one conversion into a buffer large enough for any output.
 void iconv_utf8_to_gb18030(benchmark::State& state) {
     const Bytes& body = utf8_body();
@@ -53,24 +48,22 @@ void iconv_utf8_to_gb18030(benchmark::State& state) {
 }
 BENCHMARK(iconv_utf8_to_gb18030);
 
-void decode_utf8_page(benchmark::State& state) {
-    const Bytes& body = utf8_body();
+void decode_page(benchmark::State& state, const Bytes& body) {
     for (auto _ : state) {
         RegexObject regex;
         benchmark::DoNotOptimize(decode_response_text(body, regex));
     }
     set_bytes(state, body.size());
 }
+
+void decode_utf8_page(benchmark::State& state) {
+    decode_page(state, utf8_body());
+}
 BENCHMARK(decode_utf8_page);
 
 // For reference: a page already in the program's encoding is only sniffed and copied.
 void decode_gbk_page(benchmark::State& state) {
-    const Bytes& body = gbk_body();
-    for (auto _ : state) {
-        RegexObject regex;
-        benchmark::DoNotOptimize(decode_response_text(body, regex));
-    }
-    set_bytes(state, body.size());
+    decode_page(state, gbk_body());
 }
 BENCHMARK(decode_gbk_page);
 

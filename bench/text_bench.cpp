@@ -40,11 +40,6 @@ const std::string& address_utf8() {
     return text;
 }
 
-void set_bytes(benchmark::State& state, std::size_t size) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(size));
-}
-
 // --- Finding a marker near the end of 16 MiB ---
 
 void memmem_marker(benchmark::State& state) {
