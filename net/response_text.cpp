@@ -1,11 +1,15 @@
 #include "net/response_text.h"
 
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
 
 #include "net/event_pump.h"
 #include "platform/automation_object.h"
 #include "platform/codepage.h"
 #include "platform/com_apartment.h"
+#include "platform/dispatch.h"
 #include "text/text_primitives.h"
 
 namespace brevora {
@@ -21,19 +25,33 @@ Text up_to_nul(Text text) {
     return text;
 }
 
-// Re-decodes the whole body from `charset` through the text stream, calling its members
-// in the stream's usual order whatever each one answers.
-void redecode(const Bytes& body, const Text& charset, Text& text) {
+// The body's text: its bytes up to the first NUL, seen in place.
+std::string_view text_view(const Bytes& body) {
+    const std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+// Hands `body` to the stream's "Write" in one Variant. Through call() a page would be copied
+// twice more on its way (into the argument and again into the argument list), and those
+// copies of fresh memory cost a large part of the time of re-decoding it.
+void write_bytes(const AutomationObject& stream, const Bytes& body) {
+    const std::shared_ptr<Dispatch> object = stream.dispatch();
+    const Variant data(body);
+    object->invoke("Write", InvokeKind::method, std::span<const Variant>(&data, 1));
+}
+
+// The whole body decoded from `charset` through the text stream, calling its members in the
+// stream's usual order whatever each one answers; nullopt when there is no stream or it
+// refuses the charset.
+std::optional<Text> redecode(const Bytes& body, const Text& charset) {
     AutomationObject stream;
     if (!stream.create("Adodb.Stream")) {
-        return;
+        return std::nullopt;
     }
-    Variant data;
-    data.assign(body);
     stream.put("Type", Variant(1));  // binary
     stream.put("Mode", Variant(3));  // read and write
     stream.call("Open");
-    stream.call("Write", data);
+    write_bytes(stream, body);
     stream.put("Position", Variant(0));
     stream.put("Type", Variant(2));  // text
     // A label the stream does not know would read the bytes in its default charset and
@@ -42,10 +60,10 @@ void redecode(const Bytes& body, const Text& charset, Text& text) {
     Text decoded = stream.call_text("ReadText");
     stream.call("Close");
     stream.clear();
-    data.clear();
-    if (known_charset) {
-        text = up_to_nul(std::move(decoded));
+    if (!known_charset) {
+        return std::nullopt;
     }
+    return up_to_nul(std::move(decoded));
 }
 
 }  // namespace
@@ -79,17 +97,20 @@ Text utf16_to_text(const Bytes& bytes) {
     return unicode_to_text(units);
 }
 
+// The body's own text is made only when it is the answer: copying a large page that is then
+// re-decoded cost as much as a tenth of the decoding.
 Text decode_response_text(const Bytes& body, RegexObject& regex) {
-    Text text = text_from_bytes(body);
+    const std::string_view text = text_view(body);
+    std::optional<Text> decoded;
     const ComScope com;
     if (regex.create(kCharsetPattern, left_part(text, kSniffWindow))) {
         const Text charset = regex.submatch_text(1, 1);
         if (!charset.empty() && charset != "gbk" && charset != "gb2312") {
-            redecode(body, charset, text);
+            decoded = redecode(body, charset);
         }
         pump_pending_events();
     }
-    return text;
+    return decoded ? std::move(*decoded) : Text(text);
 }
 
 }  // namespace brevora

@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace brevora {
 namespace {
@@ -15,6 +17,14 @@ constexpr const char* kUtf8Charset = "UTF-8";
 constexpr std::string_view kReplacementUtf16{"\xFD\xFF", 2};
 constexpr std::string_view kReplacementUtf8{"\xEF\xBF\xBD", 3};
 constexpr std::string_view kReplacementGb18030{"\x84\x31\xA4\x37", 4};
+
+// The replacement's bytes, appended as whole units of the output.
+template <class String>
+void append_bytes(String& out, std::string_view bytes) {
+    const std::size_t old_size = out.size();
+    out.resize(old_size + bytes.size() / sizeof(typename String::value_type));
+    std::memcpy(out.data() + old_size, bytes.data(), bytes.size());
+}
 
 class Converter {
 public:
@@ -31,31 +41,37 @@ public:
 
     // Converts all of `in`, putting `replacement` in place of each invalid or truncated
     // sequence. `unit` is the size of one input code unit, the step taken past a bad one.
-    std::string run(std::string_view in, std::size_t unit, std::string_view replacement) {
-        std::string out;
-        out.resize(in.size() * 2 + 16);
+    //
+    // The output goes through a buffer of at most 256 KiB and is appended: the string only
+    // reserves room for the largest output, which costs nothing until written. Converting
+    // straight into a zero-filled string of that size made every page of it resident, and
+    // cost more than the conversion itself for a large page. The buffer is not small
+    // either: each time it fills, iconv converts again what its inner step had done beyond.
+    template <class String>
+    String run(std::string_view in, std::size_t unit, std::string_view replacement) {
+        using Unit = typename String::value_type;
+        const std::size_t bound = in.size() * 2 + 16;
+        String out;
+        out.reserve(bound / sizeof(Unit));
+        const std::size_t chunk_units = std::min<std::size_t>(bound, 256 << 10) / sizeof(Unit);
+        const std::unique_ptr<Unit[]> chunk(new Unit[chunk_units]);
         char* src = const_cast<char*>(in.data());  // iconv's signature is not const-correct
         std::size_t src_left = in.size();
-        std::size_t written = 0;
         while (src_left > 0) {
-            char* dst = out.data() + written;
-            std::size_t dst_left = out.size() - written;
+            char* dst = reinterpret_cast<char*>(chunk.get());
+            std::size_t dst_left = chunk_units * sizeof(Unit);
             const std::size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
-            written = out.size() - dst_left;
+            const int error = errno;
+            out.append(chunk.get(), chunk_units - dst_left / sizeof(Unit));
             if (rc != static_cast<std::size_t>(-1)) {
                 break;
             }
-            if (errno == E2BIG) {
-                out.resize(out.size() * 2);
+            if (error == E2BIG) {
                 continue;
             }
-            if (out.size() - written < replacement.size()) {
-                out.resize(out.size() * 2 + replacement.size());
-            }
-            std::memcpy(out.data() + written, replacement.data(), replacement.size());
-            written += replacement.size();
+            append_bytes(out, replacement);
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-            if (errno == EILSEQ) {
+            if (error == EILSEQ) {
                 const std::size_t skip = src_left < unit ? src_left : unit;
                 src += skip;
                 src_left -= skip;
@@ -63,7 +79,6 @@ public:
                 break;  // EINVAL: the input ends inside a sequence
             }
         }
-        out.resize(written);
         return out;
     }
 
@@ -71,19 +86,14 @@ private:
     iconv_t cd_;
 };
 
-std::string transcode(std::string_view in, const char* to, const char* from, std::size_t unit,
-                      std::string_view replacement) {
+template <class String = std::string>
+String transcode(std::string_view in, const char* to, const char* from, std::size_t unit,
+                 std::string_view replacement) {
     if (in.empty()) {
         return {};
     }
     Converter converter(to, from);
-    return converter.valid() ? converter.run(in, unit, replacement) : std::string{};
-}
-
-std::u16string utf16_from_bytes(const std::string& bytes) {
-    std::u16string out(bytes.size() / 2, u'\0');
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    return out;
+    return converter.valid() ? converter.run<String>(in, unit, replacement) : String{};
 }
 
 std::string_view bytes_of(std::u16string_view text) {
@@ -93,7 +103,7 @@ std::string_view bytes_of(std::u16string_view text) {
 }  // namespace
 
 std::u16string text_to_unicode(std::string_view text) {
-    return utf16_from_bytes(transcode(text, kUnicodeCharset, kTextCharset, 1, kReplacementUtf16));
+    return transcode<std::u16string>(text, kUnicodeCharset, kTextCharset, 1, kReplacementUtf16);
 }
 
 Text unicode_to_text(std::u16string_view text) {
@@ -113,7 +123,7 @@ bool decode_charset(std::string_view bytes, const char* charset, std::u16string&
     if (!converter.valid()) {
         return false;
     }
-    out = utf16_from_bytes(converter.run(bytes, 1, kReplacementUtf16));
+    out = converter.run<std::u16string>(bytes, 1, kReplacementUtf16);
     return true;
 }
 

@@ -132,11 +132,11 @@ private:
             return std::nullopt;
         }
         const Bytes& bytes = std::get<Bytes>(value.value());
-        if (position_ + bytes.size() > data_.size()) {
-            data_.resize(position_ + bytes.size());
-        }
-        std::copy(bytes.begin(), bytes.end(),
-                  data_.begin() + static_cast<std::ptrdiff_t>(position_));
+        // The usual write goes at the end: appended, without first zero-filling the room.
+        const std::size_t overwritten = std::min(bytes.size(), data_.size() - position_);
+        const auto split = bytes.begin() + static_cast<std::ptrdiff_t>(overwritten);
+        std::copy(bytes.begin(), split, data_.begin() + static_cast<std::ptrdiff_t>(position_));
+        data_.insert(data_.end(), split, bytes.end());
         position_ += bytes.size();
         return Variant::empty();
     }

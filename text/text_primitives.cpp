@@ -35,6 +35,19 @@ bool usable_place(std::string_view text, std::size_t at) {
     return !(is_lead_byte(text[at]) && at + 1 == text.size());
 }
 
+// The first character start at or after `at`, stepping from `cursor`, itself a start. A byte
+// below 0x80 always ends a character (a single-byte one, or the trail of a pair), so the
+// walk may begin just after the last such byte before `at`: only the run of lead-range
+// bytes between there and `at` has to be counted, and it holds whole pairs. Stepping over
+// every character from `cursor` instead made a search run at a tenth of memmem's speed.
+std::size_t character_start_from(std::string_view text, std::size_t cursor, std::size_t at) {
+    std::size_t run = at;
+    while (run > cursor && is_lead_byte(text[run - 1])) {
+        --run;
+    }
+    return run + (at - run + 1) / 2 * 2;
+}
+
 // Exact search: memmem finds each candidate fast, and a cursor that only ever moves forward
 // along character starts tells whether the candidate begins a character. Linear overall.
 Position search_exact(std::string_view text, std::string_view needle, std::size_t from) {
@@ -46,9 +59,7 @@ Position search_exact(std::string_view text, std::string_view needle, std::size_
             return -1;
         }
         const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        while (cursor < at) {
-            cursor = next_character(text, cursor);
-        }
+        cursor = character_start_from(text, cursor, at);
         if (cursor == at) {
             return usable_place(text, at) ? static_cast<Position>(at) + 1 : -1;
         }
