@@ -19,13 +19,13 @@ constexpr std::int64_t kNanosecondsPerUnit = 100;
 constexpr std::int64_t kUnixEpochInUnits = 116'444'736'000'000'000;
 
 itimerspec one_shot_after(std::int64_t units) {
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(units / kUnitsPerSecond);
-    spec.it_value.tv_nsec = static_cast<long>((units % kUnitsPerSecond) * kNanosecondsPerUnit);
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) {
-        spec.it_value.tv_nsec = 1;  // an all-zero value would disarm the timer instead
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(units / kUnitsPerSecond);
+    when.it_value.tv_nsec = static_cast<long>((units % kUnitsPerSecond) * kNanosecondsPerUnit);
+    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) {
+        when.it_value.tv_nsec = 1;  // an all-zero value would disarm the timer instead
     }
-    return spec;
+    return when;
 }
 
 // The span from now until the due time, in 100-ns units; 0 when it has passed.
@@ -66,8 +66,8 @@ bool WaitableTimer::set(std::int64_t due_time) {
         return false;
     }
     signalled_ = false;  // setting the timer also discards an expiry not yet read
-    const itimerspec spec = one_shot_after(units_until(due_time));
-    return timerfd_settime(fd_, 0, &spec, nullptr) == 0;
+    const itimerspec when = one_shot_after(units_until(due_time));
+    return timerfd_settime(fd_, 0, &when, nullptr) == 0;
 }
 
 bool WaitableTimer::signalled() {
