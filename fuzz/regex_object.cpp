@@ -18,14 +18,6 @@ using brevora::fuzz::check;
 constexpr int kMatchesRead = 8;
 constexpr int kSubmatchesRead = 8;
 
-std::string folded(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
-
 // A found position names the bytes of the text in the subject as the object holds it.
 void check_position(const Text& subject, const Text& found, Position position, bool ignore_case) {
     if (found.empty()) {
@@ -39,7 +31,8 @@ void check_position(const Text& subject, const Text& found, Position position, b
           "a position lies inside the subject");
     const std::string_view at =
         std::string_view(subject).substr(static_cast<std::size_t>(position), found.size());
-    check(ignore_case ? folded(at) == folded(found) : at == found,
+    check(ignore_case ? brevora::fuzz::ascii_folded(at) == brevora::fuzz::ascii_folded(found)
+                      : at == found,
           "the text stands at its position");
 }
 

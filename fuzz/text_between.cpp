@@ -1,25 +1,14 @@
 // text_between over arbitrary text and markers. Input: a start byte ('0' is start 0),
 // a flags byte (bit 0: ignore case), then "left\0right\0text".
-#include <algorithm>
 #include <string>
 
 #include "fuzz/fuzz_input.h"
 #include "text/text_between.h"
 
-namespace {
-
 using brevora::Position;
 using brevora::Text;
-
-std::string folded(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
-
-}  // namespace
+using brevora::fuzz::ascii_folded;
+using brevora::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     brevora::fuzz::FuzzInput input(data, size);
@@ -30,18 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = input.rest();
 
     const Text result = brevora::text_between(text, left, right, start, ignore_case);
-    brevora::fuzz::check(text.find(result) != std::string_view::npos,
-                         "the result is a part of the text");
+    check(text.find(result) != std::string_view::npos, "the result is a part of the text");
     if (!result.empty()) {
         const Text left_marker = brevora::replace_all(left, brevora::kQuotePlaceholder, "\"");
         const Text right_marker = brevora::replace_all(right, brevora::kQuotePlaceholder, "\"");
         const std::string framed = left_marker + result + right_marker;
         if (ignore_case) {
-            brevora::fuzz::check(folded(text).find(folded(framed)) != std::string::npos,
-                                 "left, result and right stand together in the text (any case)");
+            check(ascii_folded(text).find(ascii_folded(framed)) != std::string::npos,
+                  "left, result and right stand together in the text (any case)");
         } else {
-            brevora::fuzz::check(text.find(framed) != std::string_view::npos,
-                                 "left, result and right stand together in the text");
+            check(text.find(framed) != std::string_view::npos,
+                  "left, result and right stand together in the text");
         }
     }
     return 0;
