@@ -121,6 +121,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         exchange.request.follow_redirects && redirects_somewhere(status, exchange.result.head);
     if (redirect_followed) {
         exchange.connected = false;  // until the next hop's connection stands
+        exchange.result.redirected = true;
     }
     curl_off_t announced = -1;
     curl_easy_getinfo(exchange.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
