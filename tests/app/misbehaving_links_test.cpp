@@ -2,7 +2,6 @@
 
 #include "app/main_window_design.h"
 #include "platform/busy_cursor.h"
-#include "platform/com_apartment.h"
 #include "platform/http_limits.h"
 #include "platform/window_toolkit.h"
 #include "tests/app/window_driver.h"
@@ -39,13 +38,12 @@ test::Handler moved(std::string location, std::string extra = {}, std::string bo
                              std::move(body));
 }
 
-class MisbehavingLinksTest : public testing::Test {
+class MisbehavingLinksTest : public test::hostile::HostileTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test::show_main_window());
         test::show_page(1);
     }
-    void TearDown() override { EXPECT_EQ(co_initialize_depth(), 0); }
 };
 
 TEST_F(MisbehavingLinksTest, TheFieldShowsTheWholeLocationOrNothing) {
@@ -56,7 +54,7 @@ TEST_F(MisbehavingLinksTest, TheFieldShowsTheWholeLocationOrNothing) {
         return Row{name, Place::tls(flaw), moved("http://long.test/tls"), false,
                    "http://long.test/tls"};
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {"connection refused", Place::refused(), {}, false, ""},
         {"reset during the head", Place::plain(), hostile::reset_in_head(), false, ""},
         {"reset in the body of a redirect", Place::plain(),
@@ -86,13 +84,11 @@ TEST_F(MisbehavingLinksTest, TheFieldShowsTheWholeLocationOrNothing) {
         {"redirect announcing a body past the cap", Place::plain(),
          hostile::announced_body(far_past_cap, "302 Found", kLongTargetLine), true, ""},
         {"redirect with an endless body", Place::plain(),
-         hostile::endless_body(far_past_cap, "302 Found", kLongTargetLine), true, ""},
-        tls_row("TLS, sound certificate", CertificateFlaw::none),
-        tls_row("TLS, expired certificate", CertificateFlaw::expired),
-        tls_row("TLS, self-signed certificate", CertificateFlaw::self_signed),
-        tls_row("TLS, certificate for another host", CertificateFlaw::wrong_host),
-        tls_row("TLS, certificate of an unknown CA", CertificateFlaw::unknown_ca),
+         hostile::endless_body(far_past_cap >> 20, "302 Found", kLongTargetLine), true, ""},
     };
+    for (const auto& [name, flaw] : hostile::kCertificates) {
+        rows.push_back(tls_row(name, flaw));
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Site site(row.place, row.handler);

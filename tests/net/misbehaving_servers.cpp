@@ -8,7 +8,9 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/com_apartment.h"
 #include "platform/http_limits.h"
+#include "platform/winhttp.h"
 
 namespace brevora::test::hostile {
 namespace {
@@ -143,16 +145,11 @@ Handler long_header_line(std::size_t size) {
     };
 }
 
-Handler endless_body(std::size_t size, std::string status, std::string headers) {
-    return [size, status, headers](const Request&, Connection& connection) {
+Handler endless_body(std::size_t mebibytes, std::string status, std::string headers) {
+    return [mebibytes, status, headers](const Request&, Connection& connection) {
         connection.write("HTTP/1.1 " + status + "\r\n" + headers + "Connection: close\r\n\r\n");
         const std::string block(1 << 20, 'x');
-        for (std::size_t left = size; left > 0;) {
-            const std::size_t step = std::min(left, block.size());
-            if (!connection.write(std::string_view(block).substr(0, step))) {
-                return;
-            }
-            left -= step;
+        for (std::size_t left = mebibytes; left > 0 && connection.write(block); --left) {
         }
         connection.close();
     };
@@ -249,6 +246,15 @@ std::string Site::base() const {
 
 std::size_t Site::connections() const {
     return server_ ? server_->connections() : 0;
+}
+
+void HostileTest::SetUpTestSuite() {
+    winhttp::add_trusted_certificate_authority(TestCa::shared().ca_file());
+}
+
+void HostileTest::TearDown() {
+    EXPECT_EQ(co_initialize_depth(), 0);
+    EXPECT_EQ(witness.connections(), 0u) << "a redirect reached another protocol's server";
 }
 
 std::size_t current_rss_bytes() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/test_server.h"
 
 // Servers that misbehave in one way each, for the tables that check every HTTP path of the
@@ -39,8 +41,9 @@ Handler many_cookies(std::size_t count);   // as many Set-Cookie lines, each a n
 Handler interim_flood(std::size_t count);  // that many "102 Processing" answers first
 Handler trailer_flood(std::size_t count);  // a chunked body, then that many trailer lines
 Handler long_header_line(std::size_t size);
-// A head without a length and `size` bytes of 'x', ended by closing the connection.
-Handler endless_body(std::size_t size, std::string status = "200 OK", std::string headers = {});
+// A head without a length and `mebibytes` MiB of 'x', ended by closing the connection.
+Handler endless_body(std::size_t mebibytes, std::string status = "200 OK",
+                     std::string headers = {});
 // A head announcing `size` bytes, four of them, then silence.
 Handler announced_body(std::size_t size, std::string status = "200 OK", std::string headers = {});
 Handler bad_chunk_size();       // a chunk size that is no hexadecimal number
@@ -83,6 +86,30 @@ private:
     std::unique_ptr<TestServer> server_;
     std::string refused_base_;
     bool wrong_scheme_ = false;
+};
+
+// The TLS rows every table ends with: a sound certificate, then each flaw.
+struct NamedFlaw {
+    const char* name;
+    CertificateFlaw flaw;
+};
+inline constexpr NamedFlaw kCertificates[] = {
+    {"TLS, sound certificate", CertificateFlaw::none},
+    {"TLS, expired certificate", CertificateFlaw::expired},
+    {"TLS, self-signed certificate", CertificateFlaw::self_signed},
+    {"TLS, certificate for another host", CertificateFlaw::wrong_host},
+    {"TLS, certificate of an unknown CA", CertificateFlaw::unknown_ca},
+};
+
+// The fixture of the tables: the session client trusts the test CA (so only a flawed
+// certificate fails), and after each test COM is balanced and nothing reached the witness.
+class HostileTest : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void TearDown() override;
+
+    // Listens where the redirects to other protocols point: nothing may connect to it.
+    TestServer witness;
 };
 
 // Wall time of one call, for the hang guards: a generous bound, not a benchmark.

@@ -4,9 +4,7 @@
 
 #include "net/request_object_fetch.h"
 #include "net/session_fetch.h"
-#include "platform/com_apartment.h"
 #include "platform/http_limits.h"
-#include "platform/winhttp.h"
 #include "tests/net/misbehaving_servers.h"
 #include "tests/support/gbk.h"
 
@@ -100,20 +98,9 @@ void expect_bytes(std::string_view got, std::string_view want, Match match) {
     }
 }
 
-class MisbehavingServersTest : public testing::Test {
+class MisbehavingServersTest : public test::hostile::HostileTest {
 protected:
-    static void SetUpTestSuite() {
-        winhttp::add_trusted_certificate_authority(test::TestCa::shared().ca_file());
-    }
-    void TearDown() override {
-        EXPECT_EQ(co_initialize_depth(), 0);
-        EXPECT_EQ(witness.connections(), 0u) << "a redirect reached another protocol's server";
-    }
-
     std::vector<Row> rows() const;
-
-    // Listens where the redirects to other protocols point: nothing may connect to it.
-    TestServer witness;
 };
 
 std::vector<Row> MisbehavingServersTest::rows() const {
@@ -136,7 +123,7 @@ std::vector<Row> MisbehavingServersTest::rows() const {
                     flaw == CertificateFlaw::none ? "tls body" : ""}};
     };
     // clang-format off
-    return {
+    std::vector<Row> rows = {
         {"connection refused", Place::refused(), 1, false,
          {},
          {}, {kSendFailed, ""}},
@@ -169,7 +156,7 @@ std::vector<Row> MisbehavingServersTest::rows() const {
          hostile::long_header_line(1 << 20),
          {}, {kNoResponse, ""}},
         {"endless body far past the cap", Place::plain(), 2, true,
-         hostile::endless_body(far_past_cap),
+         hostile::endless_body(far_past_cap >> 20),
          {}, {"200 OK", "", Match::cap}},
         {"body announced past the cap", Place::plain(), 2, true,
          hostile::announced_body(far_past_cap),
@@ -253,13 +240,12 @@ std::vector<Row> MisbehavingServersTest::rows() const {
         {"NUL, invalid GBK and UTF-8 in the body", Place::plain(), 1, false,
          hostile::bad_bytes_in_body(),
          {200, bad_body}, {"200 OK", "head", Match::exact, bad_body, "/bad-body"}},
-        tls_row("TLS, sound certificate", CertificateFlaw::none),
-        tls_row("TLS, expired certificate", CertificateFlaw::expired),
-        tls_row("TLS, self-signed certificate", CertificateFlaw::self_signed),
-        tls_row("TLS, certificate for another host", CertificateFlaw::wrong_host),
-        tls_row("TLS, certificate of an unknown CA", CertificateFlaw::unknown_ca),
     };
     // clang-format on
+    for (const auto& [name, flaw] : hostile::kCertificates) {
+        rows.push_back(tls_row(name, flaw));
+    }
+    return rows;
 }
 
 TEST_F(MisbehavingServersTest, RequestObjectClientGivesEmptyResultsAndStaysBounded) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/com_apartment.h"
 #include "platform/http_limits.h"
-#include "platform/winhttp.h"
 #include "services/shortening_services.h"
 #include "tests/net/misbehaving_servers.h"
 #include "tests/support/gbk.h"
@@ -42,17 +40,7 @@ struct Row {
 // the table holds only servers that fail fast: no call may come near one phase's timeout.
 constexpr std::chrono::seconds kTimeBound{15};
 
-class MisbehavingServicesTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        winhttp::add_trusted_certificate_authority(test::TestCa::shared().ca_file());
-    }
-    void TearDown() override {
-        EXPECT_EQ(co_initialize_depth(), 0);
-        EXPECT_EQ(witness.connections(), 0u) << "a redirect reached another protocol's server";
-    }
-    TestServer witness;
-};
+class MisbehavingServicesTest : public test::hostile::HostileTest {};
 
 TEST_F(MisbehavingServicesTest, EveryServiceGivesAnEmptyOrWholeAnswerInBoundedTime) {
     namespace hostile = test::hostile;
@@ -70,7 +58,7 @@ TEST_F(MisbehavingServicesTest, EveryServiceGivesAnEmptyOrWholeAnswerInBoundedTi
                    sound ? "http://t.cn/S" : "",
                    "http://suo.im/K"};
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {"connection refused", {}, std::nullopt, false, "", "", "", true},
         {"reset during the head", hostile::reset_in_head(), std::nullopt, false, "", "", ""},
         {"reset in the body", hostile::reset_in_body(), std::nullopt, false, "", "", ""},
@@ -78,8 +66,8 @@ TEST_F(MisbehavingServicesTest, EveryServiceGivesAnEmptyOrWholeAnswerInBoundedTi
          ""},
         {"one header line of 1 MiB", hostile::long_header_line(1 << 20), std::nullopt, false, "",
          "", ""},
-        {"endless body far past the cap", hostile::endless_body(far_past_cap), std::nullopt, true,
-         "", "", ""},
+        {"endless body far past the cap", hostile::endless_body(far_past_cap >> 20), std::nullopt,
+         true, "", "", ""},
         {"body announced past the cap", hostile::announced_body(far_past_cap), std::nullopt, true,
          "", "", ""},
         {"chunk size not a number", hostile::bad_chunk_size(), std::nullopt, false, "", "", ""},
@@ -98,12 +86,10 @@ TEST_F(MisbehavingServicesTest, EveryServiceGivesAnEmptyOrWholeAnswerInBoundedTi
         {"redirect to a port that refuses", hostile::redirect("302 Found", refused + "/"),
          std::nullopt, false, "", "", ""},
         {"NUL byte in a header", hostile::nul_in_header(), std::nullopt, false, "", "", ""},
-        tls_row("TLS, sound certificate", CertificateFlaw::none),
-        tls_row("TLS, expired certificate", CertificateFlaw::expired),
-        tls_row("TLS, self-signed certificate", CertificateFlaw::self_signed),
-        tls_row("TLS, certificate for another host", CertificateFlaw::wrong_host),
-        tls_row("TLS, certificate of an unknown CA", CertificateFlaw::unknown_ca),
     };
+    for (const auto& [name, flaw] : hostile::kCertificates) {
+        rows.push_back(tls_row(name, flaw));
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Place plain = row.refused ? Place::refused()
