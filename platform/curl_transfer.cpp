@@ -93,6 +93,35 @@ bool redirects_somewhere(long status, std::string_view head) {
     return false;
 }
 
+// Whether a header line names a transfer coding other than chunked. libcurl undoes gzip,
+// deflate and brotli transfer codings although this client never offers them (it sends no
+// TE line), so such a body would come out as bytes the server never sent, inflated by a
+// decompressor working on hostile input. The response is refused instead.
+bool unasked_transfer_coding(std::string_view line) {
+    constexpr std::string_view kName = "Transfer-Encoding:";
+    if (line.size() < kName.size() || !same_member(line.substr(0, kName.size()), kName)) {
+        return false;
+    }
+    std::string_view codings = line.substr(kName.size());
+    for (;;) {
+        const std::size_t comma = codings.find(',');
+        std::string_view coding = codings.substr(0, comma);
+        while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t')) {
+            coding.remove_prefix(1);
+        }
+        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) {
+            coding.remove_suffix(1);
+        }
+        if (!coding.empty() && !same_member(coding, "chunked")) {
+            return true;
+        }
+        if (comma == std::string_view::npos) {
+            return false;
+        }
+        codings.remove_prefix(comma + 1);
+    }
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const std::size_t total = size * count;
@@ -108,6 +137,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.remove_suffix(1);
     }
+    if (unasked_transfer_coding(line)) {
+        return 0;
+    }
     if (!line.empty()) {
         exchange.result.head.append(line).append("\r\n");
         return total;
@@ -121,6 +153,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         exchange.request.follow_redirects && redirects_somewhere(status, exchange.result.head);
     if (redirect_followed) {
         exchange.connected = false;  // until the next hop's connection stands
+        exchange.result.redirected = true;
     }
     curl_off_t announced = -1;
     curl_easy_getinfo(exchange.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);

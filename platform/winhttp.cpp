@@ -219,14 +219,18 @@ bool send_request(const Request& request, const Bytes& body) {
 
     state.result = curl::perform(transfer);
     state.failure_reported = false;
-    const bool sent = state.result.outcome != curl::Outcome::not_sent;
+    // Redirects are followed while the response is awaited, so a hop after the first that
+    // cannot be made (another scheme, a host that refuses) fails receive_response: the
+    // request itself went out and was answered.
+    const bool sent = state.result.outcome != curl::Outcome::not_sent || state.result.redirected;
     state.stage = sent ? RequestState::Stage::sent : RequestState::Stage::opened;
     return sent;
 }
 
 bool receive_response(const Request& request) {
     if (!request || request->stage == RequestState::Stage::opened ||
-        request->result.outcome == curl::Outcome::no_response) {
+        request->result.outcome == curl::Outcome::no_response ||
+        request->result.outcome == curl::Outcome::not_sent) {
         return false;
     }
     request->stage = RequestState::Stage::received;

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "platform/http_limits.h"
+#include "services/shortening_services.h"
+#include "tests/net/misbehaving_servers.h"
+#include "tests/support/gbk.h"
+
+namespace brevora {
+namespace {
+
+using test::CertificateFlaw;
+using test::TestServer;
+using test::hostile::Place;
+using test::hostile::Site;
+
+// Answers each service's request the way the real service would.
+void service_answers(const test::Request& request, test::Connection& connection) {
+    if (request.path == "/gettiny") {
+        connection.respond("200 OK", {}, "http://url.cn/T");
+    } else if (request.path == "/share/share.php") {
+        connection.respond("200 OK", {}, "<script>scope.short_url = \" http://t.cn/S \";</script>");
+    } else {
+        connection.respond("200 OK", {}, R"({"url":"http://suo.im/K"})");
+    }
+}
+
+// One server misbehaving towards all three services. Tencent and keyed meet it over plain
+// HTTP, Sina over HTTPS with a sound certificate; a TLS row puts all three on HTTPS with
+// the row's certificate.
+struct Row {
+    std::string name;
+    test::Handler handler;
+    std::optional<CertificateFlaw> tls;
+    bool big_body;
+    std::string tencent, sina, keyed;
+    bool refused = false;
+};
+
+// The services' timeouts are fixed (15 s a phase for Tencent and keyed, 30 s for Sina), so
+// the table holds only servers that fail fast: no call may come near one phase's timeout.
+constexpr std::chrono::seconds kTimeBound{15};
+
+class MisbehavingServicesTest : public test::hostile::HostileTest {};
+
+TEST_F(MisbehavingServicesTest, EveryServiceGivesAnEmptyOrWholeAnswerInBoundedTime) {
+    namespace hostile = test::hostile;
+    const std::string gzip(hostile::gzip_body());
+    const std::string ftp = "ftp://127.0.0.1:" + std::to_string(witness.port()) + "/";
+    const std::string refused = Site(Place::refused(), {}).base();
+    const std::size_t far_past_cap = 4 * kMaxBodyBytes;
+    const auto tls_row = [](const char* name, CertificateFlaw flaw) {
+        const bool sound = flaw == CertificateFlaw::none;
+        return Row{name,
+                   service_answers,
+                   flaw,
+                   false,
+                   "http://url.cn/T",
+                   sound ? "http://t.cn/S" : "",
+                   "http://suo.im/K"};
+    };
+    std::vector<Row> rows = {
+        {"connection refused", {}, std::nullopt, false, "", "", "", true},
+        {"reset during the head", hostile::reset_in_head(), std::nullopt, false, "", "", ""},
+        {"reset in the body", hostile::reset_in_body(), std::nullopt, false, "", "", ""},
+        {"100 000 header lines", hostile::many_header_lines(100'000), std::nullopt, false, "", "",
+         ""},
+        {"one header line of 1 MiB", hostile::long_header_line(1 << 20), std::nullopt, false, "",
+         "", ""},
+        {"endless body far past the cap", hostile::endless_body(far_past_cap >> 20), std::nullopt,
+         true, "", "", ""},
+        {"body announced past the cap", hostile::announced_body(far_past_cap), std::nullopt, true,
+         "", "", ""},
+        {"chunk size not a number", hostile::bad_chunk_size(), std::nullopt, false, "", "", ""},
+        {"no status line", hostile::raw("http://url.cn/T\r\n"), std::nullopt, false, "", "", ""},
+        // Tencent's answer is the whole body up to its first NUL, also when it is gzip.
+        {"gzip body nobody asked for", hostile::unasked_gzip(), std::nullopt, false,
+         gzip.substr(0, gzip.find('\0')), "", ""},
+        {"gzip transfer coding nobody asked for", hostile::unasked_gzip_coding(), std::nullopt,
+         false, "", "", ""},
+        {"NUL, invalid GBK and UTF-8 in the body", hostile::bad_bytes_in_body(), std::nullopt,
+         false, "head", "", ""},
+        {"redirect loop", hostile::redirect("302 Found", "/loop"), std::nullopt, false, "", "", ""},
+        {"redirect to file:", hostile::redirect("302 Found", "file:///etc/passwd"), std::nullopt,
+         false, "", "", ""},
+        {"redirect to ftp:", hostile::redirect("302 Found", ftp), std::nullopt, false, "", "", ""},
+        {"redirect to a port that refuses", hostile::redirect("302 Found", refused + "/"),
+         std::nullopt, false, "", "", ""},
+        {"NUL byte in a header", hostile::nul_in_header(), std::nullopt, false, "", "", ""},
+    };
+    for (const auto& [name, flaw] : hostile::kCertificates) {
+        rows.push_back(tls_row(name, flaw));
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Place plain = row.refused ? Place::refused()
+                            : row.tls   ? Place::tls(*row.tls)
+                                        : Place::plain();
+        const Place secure =
+            row.refused ? Place::refused() : Place::tls(row.tls.value_or(CertificateFlaw::none));
+        const Site site(plain, row.handler);
+        const Site sina_site(secure, row.handler);
+        const std::size_t rss_before = hostile::current_rss_bytes();
+        const std::string address = test::gbk("http://例子.test/很长的地址");
+        Text tencent, sina, keyed;
+        EXPECT_LT(hostile::wall_time([&] { tencent = shorten_tencent(address, site.base()); }),
+                  kTimeBound);
+        EXPECT_LT(hostile::wall_time([&] { sina = shorten_sina(address, sina_site.base()); }),
+                  kTimeBound);
+        EXPECT_LT(hostile::wall_time([&] { keyed = shorten_keyed(address, site.base()); }),
+                  kTimeBound);
+        EXPECT_EQ(tencent, row.tencent);
+        EXPECT_EQ(sina, row.sina);
+        EXPECT_EQ(keyed, row.keyed);
+        if (row.big_body) {
+            EXPECT_LT(hostile::peak_rss_bytes(), rss_before + hostile::memory_allowance());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brevora
