@@ -3,7 +3,9 @@
 
 Reads the JSON files Google Benchmark wrote (run with repetitions and aggregates) and uses
 the median processor time of each benchmark, which a busy machine disturbs less than the
-wall-clock time. A ratio is ours / baseline: below 1 we are faster.
+wall-clock time. A ratio is ours / baseline: below 1 we are faster. Also reads the peak
+memory counters of http_bench, the idle processor time of idle_bench (absolute, in ms) and
+the start-up medians startup.py writes.
 
 Usage: ratios.py RESULT.json...
 """
@@ -20,6 +22,43 @@ PAIRS = [
     ("decode_response_text, 1 MiB UTF-8 page", "decode_utf8_page", "iconv_utf8_to_gb18030", 1.5),
     ("decode_response_text, 1 MiB GBK page (reference)", "decode_gbk_page",
      "iconv_utf8_to_gb18030", None),
+    ("request_object_fetch, 2 KiB page, http", "small_page_request_object/http",
+     "small_page_curl/http", 1.2),
+    ("session_fetch, 2 KiB page, http", "small_page_session/http", "small_page_curl/http", 1.2),
+    ("request_object_fetch, 2 KiB page, https", "small_page_request_object/https",
+     "small_page_curl/https", 1.2),
+    ("session_fetch, 2 KiB page, https", "small_page_session/https", "small_page_curl/https",
+     1.2),
+] + [(f"{name}, {mib} MiB body", f"large_body_{ours}/{mib}", f"large_body_curl/{mib}", 1.5)
+     for name, ours in (("request_object_fetch", "request_object"), ("session_fetch", "session"))
+     for mib in (1, 8, 32)]
+
+# (what is measured, benchmark, goal: the largest peak memory growth in body sizes, or None)
+MEMORY = [(f"{name}, {mib} MiB body", f"large_body_{ours}/{mib}", goal)
+          for name, ours, goal in (("request_object_fetch", "request_object", 2.0),
+                                   ("session_fetch with its text", "session", 3.0),
+                                   ("bare libcurl into a string (reference)", "curl", None))
+          for mib in (1, 8, 32)]
+
+# (what is measured, benchmark at the smaller size, at 4 times the size, goal for the ratio)
+LINEAR = [(f"{name}, 32 MiB / 8 MiB", f"large_body_{ours}/8", f"large_body_{ours}/32", goal)
+          for name, ours, goal in (("request_object_fetch", "request_object", 4.5),
+                                   ("session_fetch", "session", 4.5),
+                                   ("bare libcurl (reference)", "curl", None))]
+
+# (what is measured, benchmark, goal: the most processor time in milliseconds, or None)
+IDLE_SUFFIX = "/iterations:2/process_time/real_time"
+ABSOLUTE = [
+    ("pumping_delay(1500, 0), window shown", "pumping_delay_idle" + IDLE_SUFFIX, 5.0),
+    ("Qt event loop idle 1500 ms, same window (reference)", "qt_event_loop_idle" + IDLE_SUFFIX,
+     None),
+]
+
+# (what is measured, startup.json key, goal for brevora / minimal_window)
+STARTUP = [
+    ("start-up until the window is mapped, wall time", "shown_s", 1.3),
+    ("start-up until the window is mapped, processor time", "cpu_s", 1.3),
+    ("resident memory 1 s after the window is mapped", "rss_kib", 1.3),
 ]
 
 # (what is measured, benchmark family, goal for the growth ratio below)
@@ -33,17 +72,27 @@ GROWTH = [
 GROWTH_FROM = 100
 
 
+# Google Benchmark's time units, in nanoseconds.
+UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
 def load(paths):
-    medians, fits = {}, {}
+    """Median processor times (ns), counters of the median entries, complexity fits, and the
+    start-up medians of startup.py."""
+    medians, counters, fits, startup = {}, {}, {}, {}
     for path in paths:
         with open(path, encoding="utf-8") as file:
-            for entry in json.load(file)["benchmarks"]:
-                kind = entry.get("aggregate_name")
-                if kind == "median":
-                    medians[entry["run_name"]] = entry["cpu_time"]
-                elif kind in ("BigO", "RMS"):
-                    fits.setdefault(entry["run_name"], {})[kind] = entry
-    return medians, fits
+            data = json.load(file)
+        startup.update(data.get("startup", {}))
+        for entry in data.get("benchmarks", []):
+            kind = entry.get("aggregate_name")
+            if kind == "median":
+                name = entry["run_name"]
+                medians[name] = entry["cpu_time"] * UNITS[entry.get("time_unit", "ns")]
+                counters[name] = entry
+            elif kind in ("BigO", "RMS"):
+                fits.setdefault(entry["run_name"], {})[kind] = entry
+    return medians, counters, fits, startup
 
 
 def verdict(ratio, goal):
@@ -88,20 +137,75 @@ def growth_rows(medians, fits):
     return rows
 
 
+def memory_rows(counters):
+    rows = []
+    for label, name, goal in MEMORY:
+        peak = counters.get(name, {}).get("peak_per_body")
+        if peak is not None:
+            rows.append([label, f"{peak:.2f}", "-" if goal is None else f"< {goal:g}",
+                         "reference" if goal is None else ("met" if peak < goal else "MISSED")])
+    return rows
+
+
+def linear_rows(medians):
+    rows = []
+    for label, smaller, larger, goal in LINEAR:
+        if smaller in medians and larger in medians:
+            ratio = medians[larger] / medians[smaller]
+            rows.append([label, f"{ratio:.2f}", "-" if goal is None else f"<= {goal:g}",
+                         verdict(ratio, goal)])
+    return rows
+
+
+def absolute_rows(medians):
+    rows = []
+    for label, name, goal in ABSOLUTE:
+        if name in medians:
+            ms = medians[name] / 1e6
+            rows.append([label, f"{ms:.2f}", "-" if goal is None else f"< {goal:g}",
+                         "reference" if goal is None else ("met" if ms < goal else "MISSED")])
+    return rows
+
+
+def startup_rows(startup):
+    ours, baseline = startup.get("brevora"), startup.get("minimal_window")
+    if not ours or not baseline:
+        return []
+    rows = []
+    for label, key, goal in STARTUP:
+        ratio = ours[key] / baseline[key]
+        scale, unit = (1024, "MiB") if key == "rss_kib" else (1e-3, "ms")
+        rows.append([label, f"{ours[key] / scale:.1f} {unit}", f"{baseline[key] / scale:.1f} {unit}",
+                     f"{ratio:.2f}", f"<= {goal:g}", verdict(ratio, goal)])
+    return rows
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    medians, fits = load(sys.argv[1:])
-    pairs = pair_rows(medians)
-    if pairs:
-        print("Ratio = our median processor time / the baseline's, measured in the same run")
-        table(["measured", "baseline", "ratio", "goal", ""], pairs)
-    growth = growth_rows(medians, fits)
-    if growth:
-        if pairs:
-            print()
-        print(f"Growth = time per item at the largest size / at {GROWTH_FROM} (1.00 is linear)")
-        table(["measured", "ns per item at n", "fit", "growth", "goal", ""], growth)
+    medians, counters, fits, startup = load(sys.argv[1:])
+    sections = [
+        ("Ratio = our median processor time / the baseline's, measured in the same run",
+         ["measured", "baseline", "ratio", "goal", ""], pair_rows(medians)),
+        (f"Growth = time per item at the largest size / at {GROWTH_FROM} (1.00 is linear)",
+         ["measured", "ns per item at n", "fit", "growth", "goal", ""], growth_rows(medians, fits)),
+        ("Peak memory growth of one call in a fresh child process, in body sizes (median)",
+         ["measured", "peak", "goal", ""], memory_rows(counters)),
+        ("Linearity = median processor time at 32 MiB / at 8 MiB (4.00 is linear)",
+         ["measured", "ratio", "goal", ""], linear_rows(medians)),
+        ("Processor time of the whole process while idle (median, ms)",
+         ["measured", "ms", "goal", ""], absolute_rows(medians)),
+        ("Start-up: brevora / minimal_window (medians)",
+         ["measured", "brevora", "minimal", "ratio", "goal", ""], startup_rows(startup)),
+    ]
+    first = True
+    for title, header, rows in sections:
+        if rows:
+            if not first:
+                print()
+            first = False
+            print(title)
+            table(header, rows)
 
 
 if __name__ == "__main__":

@@ -3,8 +3,12 @@
 # baseline measured in the same run.
 #
 #   bench/run.sh                  every benchmark program
-#   bench/run.sh text_bench       one program (text_bench, charset_bench)
+#   bench/run.sh text_bench       one program (text_bench, charset_bench, http_bench,
+#                                 idle_bench), or startup for bench/startup.sh
 #   BENCH_REPETITIONS=9 bench/run.sh
+#
+# The tests are configured too (not built): http_bench serves its pages from their local
+# server library.
 #
 # Repetitions of ours and of the baseline are interleaved at random so that a burst of load
 # from elsewhere falls on both alike; ratios use medians.
@@ -12,17 +16,31 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 programs=("$@")
-[ ${#programs[@]} -eq 0 ] && programs=(text_bench charset_bench)
+[ ${#programs[@]} -eq 0 ] && programs=(text_bench charset_bench http_bench idle_bench startup)
 repetitions=${BENCH_REPETITIONS:-5}
 results=build-bench/results
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+targets=()
+for program in "${programs[@]}"; do
+    if [ "$program" = startup ]; then
+        targets+=(brevora minimal_window)
+    else
+        targets+=("$program")
+    fi
+done
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
     -DBREVORA_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j2 --target "${programs[@]}" >/dev/null
+cmake --build build-bench -j2 --target "${targets[@]}" >/dev/null
 
 mkdir -p "$results"
 rm -f "$results"/*.json
 for program in "${programs[@]}"; do
+    if [ "$program" = startup ]; then
+        echo "running bench/startup.sh (log in $results/startup.log)"
+        bench/startup.sh build-bench "$results/startup.json" >"$results/startup.log" 2>&1
+        continue
+    fi
     echo "running $program ($repetitions repetitions; log in $results/$program.log)"
     LC_ALL=C "build-bench/bench/$program" \
         --benchmark_repetitions="$repetitions" \

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <variant>
 
 #include "net/basic_credentials.h"
 #include "platform/automation_object.h"
@@ -102,7 +104,13 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
         object.call("Send", options.body_text);
     }
 
-    Bytes body = object.get_variant("ResponseBody").to_bytes();
+    // Taken out of the value rather than copied by to_bytes(): the value is ours alone, and a
+    // copy of a large body would cost its size again in memory and time.
+    Variant response_body = object.get_variant("ResponseBody");
+    Bytes body;
+    if (const auto* bytes = std::get_if<Bytes>(&response_body.value())) {
+        body = std::move(const_cast<Bytes&>(*bytes));
+    }
     response_headers = object.call_text("GetAllResponseHeaders");
     status = status_code(object.get_number("Status"));
     received_cookies = collect_set_cookies(response_headers);

@@ -42,6 +42,41 @@ std::vector<std::string>& trusted_files() {
     return files;
 }
 
+struct StoreFree {
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using CertificateStore = std::unique_ptr<X509_STORE, StoreFree>;
+
+// The certificates every TLS connection trusts (the system's and the added files), parsed
+// once and shared by all connections until a file is added; guarded by trusted_mutex. Left
+// to libcurl, every connection parsed the whole system bundle again, some 140 certificates
+// and about 20 ms of processor time, where the exchange itself takes about 2 ms.
+CertificateStore& trusted_store() {
+    static CertificateStore store;
+    return store;
+}
+
+// libcurl's own default CA file and directory, read once from a handle before we clear them.
+struct SystemCa {
+    std::string file;
+    std::string directory;
+};
+const SystemCa& system_ca(CURL* handle) {
+    static const SystemCa ca = [handle] {
+        SystemCa found;
+        char* text = nullptr;
+        if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &text) == CURLE_OK && text != nullptr) {
+            found.file = text;
+        }
+        text = nullptr;
+        if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &text) == CURLE_OK && text != nullptr) {
+            found.directory = text;
+        }
+        return found;
+    }();
+    return ca;
+}
+
 // Appends to a list; false when libcurl could not (out of memory).
 bool append(HeaderList& list, const std::string& line) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
@@ -209,12 +244,27 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
     return 1;
 }
 
-CURLcode on_tls_context(CURL*, void* context, void*) {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
+CURLcode on_tls_context(CURL*, void* context, void* user) {
+    const auto& system = *static_cast<const SystemCa*>(user);
     std::lock_guard lock(trusted_mutex());
-    for (const std::string& file : trusted_files()) {
-        X509_STORE_load_file(store, file.c_str());  // an unreadable file adds nothing
+    CertificateStore& store = trusted_store();
+    if (!store) {
+        store.reset(X509_STORE_new());
+        if (!store) {
+            return CURLE_OUT_OF_MEMORY;
+        }
+        // An unreadable file or directory adds nothing.
+        if (!system.file.empty()) {
+            X509_STORE_load_file(store.get(), system.file.c_str());
+        }
+        if (!system.directory.empty()) {
+            X509_STORE_load_path(store.get(), system.directory.c_str());
+        }
+        for (const std::string& file : trusted_files()) {
+            X509_STORE_load_file(store.get(), file.c_str());
+        }
     }
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), store.get());
     return CURLE_OK;
 }
 
@@ -387,6 +437,9 @@ TransferResult perform(const TransferRequest& request) {
     options.set(CURLOPT_XFERINFODATA, &exchange);
     options.set(CURLOPT_NOPROGRESS, 0L);
     options.set(CURLOPT_SSL_CTX_FUNCTION, on_tls_context);
+    options.set(CURLOPT_SSL_CTX_DATA, &system_ca(handle.get()));
+    options.set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));  // the shared store has them
+    options.set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     options.set(CURLOPT_SSL_VERIFYPEER, request.verify_peer ? 1L : 0L);
     options.set(CURLOPT_SSL_VERIFYHOST, request.verify_host ? 2L : 0L);
     // An empty proxy and an empty no-proxy list also shut out the proxy variables of the
@@ -430,6 +483,7 @@ TransferResult perform(const TransferRequest& request) {
 void add_trusted_ca_file(std::string pem_path) {
     std::lock_guard lock(trusted_mutex());
     trusted_files().push_back(std::move(pem_path));
+    trusted_store().reset();  // the next connection builds it anew, with this file
 }
 
 }  // namespace brevora::curl

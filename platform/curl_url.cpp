@@ -98,8 +98,14 @@ std::string compose_http_url(bool secure, std::string_view host, std::uint16_t p
                              std::string_view object_name) {
     const bool bare_ipv6 = host.find(':') != std::string_view::npos && !host.starts_with('[');
     std::string url = secure ? "https://" : "http://";
-    url += bare_ipv6 ? "[" + std::string(host) + "]" : std::string(host);
-    url += ":" + std::to_string(port);
+    // Appended piece by piece: GCC 12 at -O2 mistakes `"[" + std::string(...)` for an
+    // overlapping copy (-Wrestrict) and the Release build stops.
+    if (bare_ipv6) {
+        url.append("[").append(host).append("]");
+    } else {
+        url.append(host);
+    }
+    url.append(":").append(std::to_string(port));
     if (object_name.empty()) {
         url += "/";
     } else {

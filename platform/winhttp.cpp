@@ -241,7 +241,9 @@ bool query_data_available(const Request& request, std::size_t& count) {
     if (!request || request->stage != RequestState::Stage::received || request->failure_reported) {
         return false;
     }
-    count = request->result.body.next_block_size();
+    // Everything that has arrived, not one block of it: a reader sizing its buffer by this
+    // then grows it once instead of by a block per call (and copying all it had each time).
+    count = request->result.body.size();
     if (count == 0 && body_pending_failure(*request)) {
         count = 1;  // the failure is what is left to read
     }
