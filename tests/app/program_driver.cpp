@@ -195,6 +195,16 @@ std::optional<QString> ProgramWindow::copy_with(Point button,
     }
 }
 
+std::optional<QString> ProgramWindow::copy_pumped_result(Point button,
+                                                         const std::optional<QString>& previous,
+                                                         std::chrono::milliseconds timeout) {
+    std::optional<QString> copied = copy_with(button, previous, timeout);
+    if (copied == QString()) {
+        copied = copy_with(button, copied, timeout);
+    }
+    return copied;
+}
+
 bool ProgramWindow::screenshot(const QString& file) {
     return display_.run(QStringLiteral("import"), {QStringLiteral("-window"), window_, file}).ok;
 }

@@ -121,6 +121,13 @@ public:
     std::optional<QString> copy_with(Point button, const std::optional<QString>& previous,
                                      std::chrono::milliseconds timeout = 60s);
 
+    // Like copy_with, for a result written by a command that lets window events through
+    // before it writes its result (a generate through the Sina service does so after its
+    // transfer). A copy click handled there runs nested, copies the still-empty field and
+    // puts an empty text on the clipboard; the click after it copies the result.
+    std::optional<QString> copy_pumped_result(Point button, const std::optional<QString>& previous,
+                                              std::chrono::milliseconds timeout = 60s);
+
     // Writes a PNG of the window alone.
     bool screenshot(const QString& file);
 

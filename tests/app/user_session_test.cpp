@@ -124,7 +124,8 @@ TEST_F(UserSessionTest, ShortensWithEachServiceCopiesAndResolves) {
     EXPECT_EQ(sina->target, "/share/share.php?url=" + std::string(kEncoded) + "&title=Hello" +
                                 std::string(kEncoded));
     EXPECT_EQ(sina->header("Host"), "service.weibo.com");
-    ASSERT_NO_FATAL_FAILURE(copy_expecting(at::kCopy, kSinaLink));
+    clipboard_ = brevora_->copy_pumped_result(at::kCopy, clipboard_);
+    EXPECT_EQ(clipboard_, QString::fromUtf8(kSinaLink.data()));
 
     // The user pastes the Sina link on the other page and resolves it.
     ASSERT_TRUE(brevora_->click(at::kResolveTab));

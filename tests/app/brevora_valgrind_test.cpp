@@ -1,0 +1,89 @@
+// The real program under valgrind memcheck on a virtual X display: a resolve, a generate
+// through the Sina service (TLS, charset decoding) and the Tencent service, both copies and
+// Esc. No invalid access, no definitely lost block outside the suppressed library
+// allocations (tests/app/valgrind.supp), exit status 0.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "tests/app/isolated_network.h"
+#include "tests/app/local_services.h"
+#include "tests/app/program_driver.h"
+
+namespace brevora::test {
+namespace {
+
+// valgrind's exit status when it found an error; the program itself never ends so.
+constexpr int kValgrindFoundErrors = 97;
+constexpr std::string_view kTarget = "https://www.example.com/news?id=2026";
+
+QByteArray read_all(const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+TEST(BrevoraUnderValgrind, ResolvesGeneratesCopiesAndEndsWithoutMemoryErrors) {
+#ifdef BREVORA_SANITIZED_PROGRAM
+    GTEST_SKIP() << "valgrind cannot run a program built with the sanitizers";
+#endif
+    if (!inside_isolated_network()) {
+        run_current_test_isolated({QStringLiteral("valgrind"), QStringLiteral("Xvfb"),
+                                   QStringLiteral("xdotool"), QStringLiteral("xclip")},
+                                  std::chrono::minutes(9));
+        return;
+    }
+    TestCa ca;
+    IsolatedNetwork network(kLocalHosts, ca.ca_pem());
+    ASSERT_TRUE(network.error().isEmpty()) << network.error().toStdString();
+    LocalServices services(ca);
+    services.add_short_link("/A6Ab12Cd", std::string(kTarget));
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir logs;
+    const QString log = logs.filePath(QStringLiteral("memcheck.log"));
+    ProgramWindow brevora(
+        display, QStringLiteral(BREVORA_PROGRAM),
+        {QStringLiteral("valgrind"), QStringLiteral("--tool=memcheck"),
+         QStringLiteral("--leak-check=full"), QStringLiteral("--show-leak-kinds=definite"),
+         QStringLiteral("--errors-for-leak-kinds=definite"),
+         QStringLiteral("--error-exitcode=%1").arg(kValgrindFoundErrors),
+         QStringLiteral("--num-callers=40"), QStringLiteral("--child-silent-after-fork=yes"),
+         QStringLiteral("--gen-suppressions=all"),
+         QStringLiteral("--suppressions=" BREVORA_VALGRIND_SUPPRESSIONS),
+         QStringLiteral("--log-file=") + log});
+    ASSERT_TRUE(brevora.wait_for_window(std::chrono::minutes(3))) << "the window did not show";
+
+    std::optional<QString> clipboard;
+    ASSERT_TRUE(brevora.click(at::kResolveTab));
+    ASSERT_TRUE(brevora.click(at::kShortLink));
+    ASSERT_TRUE(brevora.type(QStringLiteral("http://t.cn/A6Ab12Cd")));
+    ASSERT_TRUE(brevora.click(at::kResolve));
+    clipboard = brevora.copy_with(at::kCopy1, clipboard, std::chrono::minutes(2));
+    EXPECT_EQ(clipboard, QString::fromUtf8(kTarget.data())) << "resolve";
+
+    ASSERT_TRUE(brevora.click(at::kGenerateTab));
+    ASSERT_TRUE(brevora.click(at::kLongUrl));
+    ASSERT_TRUE(brevora.type(QStringLiteral("http://www.example.com/a")));
+    ASSERT_TRUE(brevora.click(at::kSina));
+    ASSERT_TRUE(brevora.click(at::kGenerate));
+    clipboard = brevora.copy_pumped_result(at::kCopy, clipboard, std::chrono::minutes(2));
+    EXPECT_EQ(clipboard, QString::fromUtf8(kSinaLink.data())) << "Sina";
+
+    ASSERT_TRUE(brevora.click(at::kLongUrl));
+    ASSERT_TRUE(brevora.type(QStringLiteral("http://www.example.com/b")));
+    ASSERT_TRUE(brevora.click(at::kTencent));
+    ASSERT_TRUE(brevora.click(at::kGenerate));
+    clipboard = brevora.copy_with(at::kCopy, clipboard, std::chrono::minutes(2));
+    EXPECT_EQ(clipboard, QString::fromUtf8(kTencentLink.data())) << "Tencent";
+
+    ASSERT_TRUE(brevora.press(QStringLiteral("Escape")));
+    const std::optional<int> status = brevora.wait_for_exit(std::chrono::minutes(3));
+    EXPECT_EQ(status, 0) << (status == kValgrindFoundErrors ? "memcheck found errors:\n"
+                                                            : "valgrind's log:\n")
+                         << read_all(log).toStdString() << brevora.output().toStdString();
+}
+
+}  // namespace
+}  // namespace brevora::test
