@@ -8,9 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "tests/app/isolated_network.h"
-#include "tests/app/local_services.h"
-#include "tests/app/program_driver.h"
+#include "tests/app/isolated_program.h"
 
 namespace brevora::test {
 namespace {
@@ -24,36 +22,31 @@ QByteArray read_all(const QString& file) {
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
-TEST(BrevoraUnderValgrind, ResolvesGeneratesCopiesAndEndsWithoutMemoryErrors) {
+using BrevoraUnderValgrind = IsolatedProgramTest;
+
+TEST_F(BrevoraUnderValgrind, ResolvesGeneratesCopiesAndEndsWithoutMemoryErrors) {
 #ifdef BREVORA_SANITIZED_PROGRAM
     GTEST_SKIP() << "valgrind cannot run a program built with the sanitizers";
 #endif
     if (!inside_isolated_network()) {
-        run_current_test_isolated({QStringLiteral("valgrind"), QStringLiteral("Xvfb"),
-                                   QStringLiteral("xdotool"), QStringLiteral("xclip")},
-                                  std::chrono::minutes(9));
-        return;
+        return run_current_test_isolated(
+            kProgramsForSessions + QStringList{QStringLiteral("valgrind")},
+            std::chrono::minutes(9));
     }
-    TestCa ca;
-    IsolatedNetwork network(kLocalHosts, ca.ca_pem());
-    ASSERT_TRUE(network.error().isEmpty()) << network.error().toStdString();
-    LocalServices services(ca);
-    services.add_short_link("/A6Ab12Cd", std::string(kTarget));
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
     QTemporaryDir logs;
     const QString log = logs.filePath(QStringLiteral("memcheck.log"));
-    ProgramWindow brevora(
-        display, QStringLiteral(BREVORA_PROGRAM),
-        {QStringLiteral("valgrind"), QStringLiteral("--tool=memcheck"),
-         QStringLiteral("--leak-check=full"), QStringLiteral("--show-leak-kinds=definite"),
-         QStringLiteral("--errors-for-leak-kinds=definite"),
-         QStringLiteral("--error-exitcode=%1").arg(kValgrindFoundErrors),
-         QStringLiteral("--num-callers=40"), QStringLiteral("--child-silent-after-fork=yes"),
-         QStringLiteral("--gen-suppressions=all"),
-         QStringLiteral("--suppressions=" BREVORA_VALGRIND_SUPPRESSIONS),
-         QStringLiteral("--log-file=") + log});
-    ASSERT_TRUE(brevora.wait_for_window(std::chrono::minutes(3))) << "the window did not show";
+    ASSERT_NO_FATAL_FAILURE(
+        start({QStringLiteral("valgrind"), QStringLiteral("--tool=memcheck"),
+               QStringLiteral("--leak-check=full"), QStringLiteral("--show-leak-kinds=definite"),
+               QStringLiteral("--errors-for-leak-kinds=definite"),
+               QStringLiteral("--error-exitcode=%1").arg(kValgrindFoundErrors),
+               QStringLiteral("--num-callers=40"), QStringLiteral("--child-silent-after-fork=yes"),
+               QStringLiteral("--gen-suppressions=all"),
+               QStringLiteral("--suppressions=" BREVORA_VALGRIND_SUPPRESSIONS),
+               QStringLiteral("--log-file=") + log},
+              std::chrono::minutes(3)));
+    services_->add_short_link("/A6Ab12Cd", std::string(kTarget));
+    ProgramWindow& brevora = *brevora_;
 
     std::optional<QString> clipboard;
     ASSERT_TRUE(brevora.click(at::kResolveTab));

@@ -8,15 +8,10 @@
 #include <QDir>
 #include <QProcessEnvironment>
 
-#include "tests/app/isolated_network.h"
-#include "tests/app/local_services.h"
-#include "tests/app/program_driver.h"
+#include "tests/app/isolated_program.h"
 
 namespace brevora::test {
 namespace {
-
-const QStringList kPrograms = {QStringLiteral("Xvfb"), QStringLiteral("xdotool"),
-                               QStringLiteral("xclip")};
 
 const QString kLongAddress =
     QStringLiteral("https://www.example.com/新闻/2026/科技创新?来源=微博&lang=zh-CN");
@@ -30,7 +25,7 @@ constexpr std::string_view kSinaTarget =
     "?%E6%9D%A5%E6%BA%90=%E5%BE%AE%E5%8D%9A&lang=zh-CN";
 constexpr std::string_view kSecondTarget = "https://www.example.com/about";
 
-class UserSessionTest : public testing::Test {
+class UserSessionTest : public IsolatedProgramTest {
 protected:
     // Copies a page's result; the clipboard must then hold `expected`. An empty text shows
     // that the copy before had emptied the result field.
@@ -72,26 +67,17 @@ protected:
         EXPECT_TRUE(brevora_->screenshot(QDir(directory).filePath(QString::fromLatin1(name))));
     }
 
-    std::optional<VirtualDisplay> display_;
-    std::optional<ProgramWindow> brevora_;
     std::optional<QString> clipboard_;
 };
 
 TEST_F(UserSessionTest, ShortensWithEachServiceCopiesAndResolves) {
     if (!inside_isolated_network()) {
-        run_current_test_isolated(kPrograms, std::chrono::minutes(4));
-        return;
+        return run_current_test_isolated(kProgramsForSessions, std::chrono::minutes(4));
     }
-    TestCa ca;
-    IsolatedNetwork network(kLocalHosts, ca.ca_pem());
-    ASSERT_TRUE(network.error().isEmpty()) << network.error().toStdString();
-    LocalServices services(ca);
+    ASSERT_NO_FATAL_FAILURE(start());
+    LocalServices& services = *services_;
     services.add_short_link("/A6Ab12Cd", std::string(kSinaTarget));
     services.add_short_link("/Qw8Rt", std::string(kSecondTarget));
-    display_.emplace();
-    ASSERT_FALSE(display_->name().isEmpty()) << "Xvfb did not start";
-    brevora_.emplace(*display_, QStringLiteral(BREVORA_PROGRAM));
-    ASSERT_TRUE(brevora_->wait_for_window()) << "the window did not show";
 
     // Each generate sends exactly the pasted address, so each copy emptied the address box.
     // The user also copies the pasted address inside the program, so the program owns the
@@ -150,8 +136,7 @@ TEST_F(UserSessionTest, ShortensWithEachServiceCopiesAndResolves) {
     EXPECT_EQ(second->target, "/Qw8Rt");
     ASSERT_NO_FATAL_FAILURE(copy_expecting(at::kCopy1, kSecondTarget));
 
-    ASSERT_TRUE(brevora_->press(QStringLiteral("Escape")));
-    EXPECT_EQ(brevora_->wait_for_exit(), 0) << brevora_->output().toStdString();
+    close_with_escape();
 }
 
 }  // namespace
