@@ -56,20 +56,22 @@ TEST_F(BrevoraUnderValgrind, ResolvesGeneratesCopiesAndEndsWithoutMemoryErrors) 
     clipboard = brevora.copy_with(at::kCopy1, clipboard, std::chrono::minutes(2));
     EXPECT_EQ(clipboard, QString::fromUtf8(kTarget.data())) << "resolve";
 
+    // One generate through each client: the session client (TLS, charset decoding) for
+    // Sina, the request object for Tencent.
+    const struct {
+        Point service;
+        std::string_view link;
+    } generates[] = {{at::kSina, kSinaLink}, {at::kTencent, kTencentLink}};
     ASSERT_TRUE(brevora.click(at::kGenerateTab));
-    ASSERT_TRUE(brevora.click(at::kLongUrl));
-    ASSERT_TRUE(brevora.type(QStringLiteral("http://www.example.com/a")));
-    ASSERT_TRUE(brevora.click(at::kSina));
-    ASSERT_TRUE(brevora.click(at::kGenerate));
-    clipboard = brevora.copy_pumped_result(at::kCopy, clipboard, std::chrono::minutes(2));
-    EXPECT_EQ(clipboard, QString::fromUtf8(kSinaLink.data())) << "Sina";
-
-    ASSERT_TRUE(brevora.click(at::kLongUrl));
-    ASSERT_TRUE(brevora.type(QStringLiteral("http://www.example.com/b")));
-    ASSERT_TRUE(brevora.click(at::kTencent));
-    ASSERT_TRUE(brevora.click(at::kGenerate));
-    clipboard = brevora.copy_with(at::kCopy, clipboard, std::chrono::minutes(2));
-    EXPECT_EQ(clipboard, QString::fromUtf8(kTencentLink.data())) << "Tencent";
+    for (const auto& [service, link] : generates) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(brevora.click(at::kLongUrl));
+        ASSERT_TRUE(brevora.type(QStringLiteral("http://www.example.com/a")));
+        ASSERT_TRUE(brevora.click(service));
+        ASSERT_TRUE(brevora.click(at::kGenerate));
+        clipboard = brevora.copy_pumped_result(at::kCopy, clipboard, std::chrono::minutes(2));
+        EXPECT_EQ(clipboard, QString::fromUtf8(link.data(), static_cast<qsizetype>(link.size())));
+    }
 
     ASSERT_TRUE(brevora.press(QStringLiteral("Escape")));
     const std::optional<int> status = brevora.wait_for_exit(std::chrono::minutes(3));

@@ -58,6 +58,11 @@ QProcessEnvironment VirtualDisplay::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), name_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A bare Xvfb has no session bus. Without an address libdbus would fork a launcher to
+    // find one for Qt's accessibility bridge and leave its read buffer behind; a bus that
+    // cannot exist makes the bridge give up at once.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/dev/null/no-session-bus"));
     return env;
 }
 
@@ -161,29 +166,25 @@ bool ProgramWindow::type(const QString& text) {
 
 std::optional<QString> ProgramWindow::wait_for_clipboard_change(
     const std::optional<QString>& previous, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    // A busy program answers no clipboard request: no answer is not a change.
-    for (;;) {
-        std::optional<QString> now = display_.clipboard();
-        if (now.has_value() && now != previous) {
-            return now;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return std::nullopt;
-        }
-        QThread::msleep(100);
-    }
+    return poll_clipboard(previous, timeout, std::nullopt);
 }
 
 std::optional<QString> ProgramWindow::copy_with(Point button,
                                                 const std::optional<QString>& previous,
                                                 std::chrono::milliseconds timeout) {
+    return poll_clipboard(previous, timeout, button);
+}
+
+std::optional<QString> ProgramWindow::poll_clipboard(const std::optional<QString>& previous,
+                                                     std::chrono::milliseconds timeout,
+                                                     std::optional<Point> click_first) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (!click(button)) {
+        if (click_first && !click(*click_first)) {
             return std::nullopt;
         }
-        // The clipboard request is answered after the click has been handled.
+        // The program answers a clipboard request only once it has handled the click before
+        // it; a busy program does not answer at all, which is no change.
         std::optional<QString> now = display_.clipboard();
         if (now.has_value() && now != previous) {
             return now;
@@ -191,7 +192,7 @@ std::optional<QString> ProgramWindow::copy_with(Point button,
         if (std::chrono::steady_clock::now() >= deadline) {
             return std::nullopt;
         }
-        QThread::msleep(200);
+        QThread::msleep(click_first ? 200 : 100);
     }
 }
 

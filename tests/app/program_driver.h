@@ -137,6 +137,10 @@ public:
     QByteArray output();
 
 private:
+    std::optional<QString> poll_clipboard(const std::optional<QString>& previous,
+                                          std::chrono::milliseconds timeout,
+                                          std::optional<Point> click_first);
+
     const VirtualDisplay& display_;
     QProcess process_;
     QString window_;
