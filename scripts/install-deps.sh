@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev libgl-dev
     libcurl4-openssl-dev libssl-dev openssl libpcre2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool xclip x11-utils imagemagick iproute2
     fonts-wqy-microhei
     libclang-rt-14-dev valgrind
 )

@@ -195,6 +195,19 @@ const ServerIdentity& TestCa::server(CertificateFlaw flaw) {
     return state_->servers.emplace(flaw, std::move(identity)).first->second;
 }
 
+ServerIdentity TestCa::server_for_hosts(const std::vector<std::string>& host_names) {
+    check(!host_names.empty(), "a certificate needs a host name");
+    std::string alt_names;
+    for (const std::string& name : host_names) {
+        alt_names += (alt_names.empty() ? "DNS:" : ",DNS:") + name;
+    }
+    KeyPtr key = make_key();
+    CertificatePtr certificate =
+        make_certificate({host_names.front(), alt_names.c_str()}, key.get(),
+                         state_->authority.certificate.get(), state_->authority.key.get());
+    return {certificate_pem(certificate.get()), key_pem(key.get())};
+}
+
 TestCa& TestCa::shared() {
     static TestCa instance;
     return instance;

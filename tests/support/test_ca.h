@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace brevora::test {
 
@@ -37,6 +38,9 @@ public:
 
     // A server certificate with the given flaw, made on first use and kept.
     const ServerIdentity& server(CertificateFlaw flaw = CertificateFlaw::none);
+    // A sound server certificate, signed by this CA, for these DNS names (the first is also
+    // its common name); made afresh on each call.
+    ServerIdentity server_for_hosts(const std::vector<std::string>& host_names);
 
     // The process-wide instance, for test programs that need only one CA.
     static TestCa& shared();

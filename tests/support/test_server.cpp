@@ -362,11 +362,12 @@ void TestServer::State::serve(int fd) {
     close_fd(fd);
 }
 
-TestServer::TestServer() : TestServer(nullptr) {}
+TestServer::TestServer(std::uint16_t port) : TestServer(nullptr, port) {}
 
-TestServer::TestServer(const ServerIdentity& tls) : TestServer(&tls) {}
+TestServer::TestServer(const ServerIdentity& tls, std::uint16_t port) : TestServer(&tls, port) {}
 
-TestServer::TestServer(const ServerIdentity* tls) : state_(std::make_shared<State>()) {
+TestServer::TestServer(const ServerIdentity* tls, std::uint16_t port)
+    : state_(std::make_shared<State>()) {
     ignore_sigpipe_once();
     State& state = *state_;
     if (tls) {
@@ -378,9 +379,11 @@ TestServer::TestServer(const ServerIdentity* tls) : state_(std::make_shared<Stat
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(port);
     socklen_t length = sizeof address;
+    const int reuse = 1;  // a fixed port may still have connections in TIME_WAIT
     if (state.stop_fd < 0 || state.listen_fd < 0 ||
+        ::setsockopt(state.listen_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
         ::bind(state.listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(state.listen_fd, 64) != 0 ||
         ::getsockname(state.listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {

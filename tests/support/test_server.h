@@ -66,8 +66,11 @@ using Handler = std::function<void(const Request&, Connection&)>;
 //     HTTP/1.1\r\n...");
 class TestServer {
 public:
-    TestServer();                                    // plain HTTP
-    explicit TestServer(const ServerIdentity& tls);  // HTTPS with this certificate
+    // Port 0 picks a free port. A fixed port (80 or 443 inside a private network namespace)
+    // lets a client reach the server by a host name without naming a port.
+    explicit TestServer(std::uint16_t port = 0);  // plain HTTP
+    // HTTPS with this certificate.
+    explicit TestServer(const ServerIdentity& tls, std::uint16_t port = 0);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -96,7 +99,7 @@ public:
     static Handler announce_body(std::size_t size);
 
 private:
-    explicit TestServer(const ServerIdentity* tls);
+    TestServer(const ServerIdentity* tls, std::uint16_t port);
 
     struct State;
     std::shared_ptr<State> state_;
