@@ -50,6 +50,7 @@ public:
     template <class String>
     String run(std::string_view in, std::size_t unit, std::string_view replacement) {
         using Unit = typename String::value_type;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a converter may be reused
         const std::size_t bound = in.size() * 2 + 16;
         String out;
         out.reserve(bound / sizeof(Unit));
@@ -86,14 +87,15 @@ private:
     iconv_t cd_;
 };
 
+// The four fixed directions each keep one converter per thread: opening one costs more than
+// converting a short string, and the program converts many short strings.
 template <class String = std::string>
-String transcode(std::string_view in, const char* to, const char* from, std::size_t unit,
+String transcode(Converter& converter, std::string_view in, std::size_t unit,
                  std::string_view replacement) {
-    if (in.empty()) {
+    if (in.empty() || !converter.valid()) {
         return {};
     }
-    Converter converter(to, from);
-    return converter.valid() ? converter.run<String>(in, unit, replacement) : String{};
+    return converter.run<String>(in, unit, replacement);
 }
 
 std::string_view bytes_of(std::u16string_view text) {
@@ -103,19 +105,23 @@ std::string_view bytes_of(std::u16string_view text) {
 }  // namespace
 
 std::u16string text_to_unicode(std::string_view text) {
-    return transcode<std::u16string>(text, kUnicodeCharset, kTextCharset, 1, kReplacementUtf16);
+    thread_local Converter converter(kUnicodeCharset, kTextCharset);
+    return transcode<std::u16string>(converter, text, 1, kReplacementUtf16);
 }
 
 Text unicode_to_text(std::u16string_view text) {
-    return transcode(bytes_of(text), kTextCharset, kUnicodeCharset, 2, kReplacementGb18030);
+    thread_local Converter converter(kTextCharset, kUnicodeCharset);
+    return transcode(converter, bytes_of(text), 2, kReplacementGb18030);
 }
 
 std::string text_to_utf8(std::string_view text) {
-    return transcode(text, kUtf8Charset, kTextCharset, 1, kReplacementUtf8);
+    thread_local Converter converter(kUtf8Charset, kTextCharset);
+    return transcode(converter, text, 1, kReplacementUtf8);
 }
 
 Text utf8_to_text(std::string_view utf8) {
-    return transcode(utf8, kTextCharset, kUtf8Charset, 1, kReplacementGb18030);
+    thread_local Converter converter(kTextCharset, kUtf8Charset);
+    return transcode(converter, utf8, 1, kReplacementGb18030);
 }
 
 bool decode_charset(std::string_view bytes, const char* charset, std::u16string& out) {

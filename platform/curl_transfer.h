@@ -87,7 +87,7 @@ bool valid_header(std::string_view name, std::string_view value);
 bool valid_method(std::string_view method);
 
 // Adds a PEM file of CA certificates trusted, beside the system's store, by every later
-// TLS connection of the process. The file is read at each connection.
+// TLS connection of the process. The file is read when the next connection is set up.
 void add_trusted_ca_file(std::string pem_path);
 
 }  // namespace brevora::curl
