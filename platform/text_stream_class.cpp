@@ -128,10 +128,11 @@ private:
     }
 
     std::optional<Variant> write(const Variant& value) {
-        if (!open_ || type_ != kTypeBinary || !std::holds_alternative<Bytes>(value.value())) {
+        const Bytes* held = value.bytes();
+        if (!open_ || type_ != kTypeBinary || held == nullptr) {
             return std::nullopt;
         }
-        const Bytes& bytes = std::get<Bytes>(value.value());
+        const Bytes& bytes = *held;
         // The usual write goes at the end: appended, without first zero-filling the room.
         const std::size_t overwritten = std::min(bytes.size(), data_.size() - position_);
         const auto split = bytes.begin() + static_cast<std::ptrdiff_t>(overwritten);

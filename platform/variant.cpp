@@ -26,11 +26,15 @@ Overloaded(F...) -> Overloaded<F...>;
 
 Variant::Variant(std::string_view text) : value_(text_to_unicode(text)) {}
 
+// Made as a mutable vector behind a const view, so that take_bytes() may move it out once
+// it is the only owner. This is the only way a byte array gets into a Variant.
+Variant::Variant(Bytes bytes) : value_(SharedBytes(std::make_shared<Bytes>(std::move(bytes)))) {}
+
 std::optional<std::u16string> Variant::to_unicode() const {
     if (const auto* text = std::get_if<std::u16string>(&value_)) {
         return *text;
     }
-    if (is_empty() || std::holds_alternative<Bytes>(value_) ||
+    if (is_empty() || std::holds_alternative<SharedBytes>(value_) ||
         std::holds_alternative<Object>(value_)) {
         return std::nullopt;
     }
@@ -45,17 +49,36 @@ Text Variant::to_text() const {
                           [](bool flag) { return Text(flag ? "True" : "False"); },
                           [](double number) { return number_text(number); },
                           [](const std::u16string& text) { return unicode_to_text(text); },
-                          [](const Bytes&) { return Text{}; },
+                          [](const SharedBytes&) { return Text{}; },
                           [](const Object&) { return Text{}; },
                       },
                       value_);
 }
 
 Bytes Variant::to_bytes() const {
-    if (const auto* bytes = std::get_if<Bytes>(&value_)) {
-        return *bytes;
+    const Bytes* held = bytes();
+    return held ? *held : Bytes{};
+}
+
+const Bytes* Variant::bytes() const {
+    const auto* shared = std::get_if<SharedBytes>(&value_);
+    return shared ? shared->get() : nullptr;
+}
+
+Bytes Variant::take_bytes() {
+    auto* shared = std::get_if<SharedBytes>(&value_);
+    if (!shared || !*shared) {
+        return {};
     }
-    return {};
+    Bytes taken;
+    if (shared->use_count() == 1) {
+        // Every held array was made non-const (see the constructors); no one else sees it.
+        taken = std::move(const_cast<Bytes&>(**shared));
+    } else {
+        taken = **shared;
+    }
+    value_ = Empty{};
+    return taken;
 }
 
 std::optional<double> Variant::to_number() const {

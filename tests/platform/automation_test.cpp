@@ -143,6 +143,32 @@ TEST_F(AutomationTest, ClearAndCopyShareOneObject) {
     EXPECT_EQ(copy.get_number("Count"), 3.0);
 }
 
+// Copies of a byte array share it; taking it moves it out only from the last holder, and
+// never changes what another copy holds.
+TEST(Variant, ByteArraysAreSharedAndTakenWithoutTouchingCopies) {
+    Variant value(Bytes{1, 2, 3});
+    const Bytes* held = value.bytes();
+    ASSERT_NE(held, nullptr);
+    Variant copy = value;
+    EXPECT_EQ(copy.bytes(), held);
+    EXPECT_EQ(value.take_bytes(), (Bytes{1, 2, 3}));  // shared: copied
+    EXPECT_TRUE(value.is_empty());
+    EXPECT_EQ(copy.to_bytes(), (Bytes{1, 2, 3}));
+
+    Variant alone = copy;
+    copy.clear();
+    const std::uint8_t* data = alone.bytes()->data();
+    const Bytes taken = alone.take_bytes();  // the only holder: moved
+    EXPECT_EQ(taken, (Bytes{1, 2, 3}));
+    EXPECT_EQ(taken.data(), data);
+
+    Variant text("abc");
+    EXPECT_EQ(text.bytes(), nullptr);
+    EXPECT_TRUE(text.take_bytes().empty());
+    EXPECT_EQ(text.to_text(), "abc");  // not a byte array: left as it was
+    EXPECT_EQ(Variant(Bytes{}).bytes()->size(), 0u);
+}
+
 TEST(Variant, ValuesAndConversions) {
     EXPECT_EQ(std::get<std::int32_t>(Variant().value()), 0);
     Variant value;
