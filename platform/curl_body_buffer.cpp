@@ -10,11 +10,22 @@ constexpr std::size_t kBlockBytes = 64 * 1024;
 
 }  // namespace
 
+void BodyBuffer::expect(std::size_t size) {
+    clear();
+    if (size > 0) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(size);
+    }
+}
+
 void BodyBuffer::append(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return;
     }
-    if (blocks_.empty() || blocks_.back().size() >= kBlockBytes) {
+    // The room made by expect() is filled first; past it (a body longer than announced, or
+    // none announced) the body goes on in blocks rather than one buffer regrown and copied.
+    if (blocks_.empty() || (blocks_.back().size() >= kBlockBytes &&
+                            blocks_.back().capacity() - blocks_.back().size() < size)) {
         blocks_.emplace_back();
         blocks_.back().reserve(std::max(size, kBlockBytes));
     }
@@ -25,24 +36,36 @@ void BodyBuffer::append(const std::uint8_t* data, std::size_t size) {
 std::size_t BodyBuffer::read(std::uint8_t* out, std::size_t count) {
     std::size_t copied = 0;
     while (copied < count && !blocks_.empty()) {
-        Bytes& block = blocks_.front();
-        const std::size_t take = std::min(count - copied, block.size());
-        std::copy_n(block.begin(), take, out + copied);
-        block.erase(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(take));
+        const Bytes& block = blocks_.front();
+        const std::size_t take = std::min(count - copied, block.size() - front_read_);
+        std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(front_read_), take, out + copied);
         copied += take;
-        if (block.empty()) {
+        front_read_ += take;
+        if (front_read_ == block.size()) {
             blocks_.pop_front();
+            front_read_ = 0;
         }
     }
     size_ -= copied;
     return copied;
 }
 
+// One block (the usual case with an announced length) is handed over as it is. Otherwise
+// each block is released as soon as it is appended, so the body is not held twice.
 Bytes BodyBuffer::take_all() {
+    if (blocks_.size() == 1 && front_read_ == 0) {
+        Bytes all = std::move(blocks_.front());
+        clear();
+        return all;
+    }
     Bytes all;
     all.reserve(size_);
-    for (const Bytes& block : blocks_) {
-        all.insert(all.end(), block.begin(), block.end());
+    while (!blocks_.empty()) {
+        const Bytes& block = blocks_.front();
+        all.insert(all.end(), block.begin() + static_cast<std::ptrdiff_t>(front_read_),
+                   block.end());
+        blocks_.pop_front();
+        front_read_ = 0;
     }
     clear();
     return all;
@@ -50,6 +73,7 @@ Bytes BodyBuffer::take_all() {
 
 void BodyBuffer::clear() {
     blocks_.clear();
+    front_read_ = 0;
     size_ = 0;
 }
 
