@@ -1,12 +1,32 @@
 #include "platform/curl_body_buffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace brevora::curl {
 namespace {
 
 // Blocks are merged up to this size, so a large body is not kept in thousands of pieces.
 constexpr std::size_t kBlockBytes = 64 * 1024;
+
+// From this size on, a body's buffer asks for huge pages.
+constexpr std::size_t kHugePageBodyBytes = 4 * 1024 * 1024;
+constexpr std::uintptr_t kHugePageBytes = 2 * 1024 * 1024;
+
+// A buffer this large is fresh memory from the kernel, and faulting it in page by page cost
+// more than receiving into it (a 32 MiB body took 2.5 times as long per byte as an 8 MiB one
+// from warm memory). Only advice: where huge pages are off or short, nothing changes.
+void advise_huge_pages(const Bytes& buffer) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::uintptr_t last = (begin + buffer.capacity()) & ~(kHugePageBytes - 1);
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
 
 }  // namespace
 
@@ -15,6 +35,9 @@ void BodyBuffer::expect(std::size_t size) {
     if (size > 0) {
         blocks_.emplace_back();
         blocks_.back().reserve(size);
+        if (size >= kHugePageBodyBytes) {
+            advise_huge_pages(blocks_.back());
+        }
     }
 }
 
