@@ -4,7 +4,9 @@
 
 #include "platform/automation_object.h"
 #include "platform/automation_registry.h"
+#include "platform/codepage.h"
 #include "platform/com_apartment.h"
+#include "tests/support/gbk.h"
 
 namespace brevora {
 namespace {
@@ -167,6 +169,19 @@ TEST(Variant, ByteArraysAreSharedAndTakenWithoutTouchingCopies) {
     EXPECT_TRUE(text.take_bytes().empty());
     EXPECT_EQ(text.to_text(), "abc");  // not a byte array: left as it was
     EXPECT_EQ(Variant(Bytes{}).bytes()->size(), 0u);
+}
+
+// ASCII strings take a shorter way through the code page; every string must still convert
+// exactly as the code-page layer converts it.
+TEST(Variant, StringsConvertAsTheCodePageLayerDoes) {
+    const std::string rows[] = {"",    "GET", std::string("a\0b", 3), "\x7F~", test::gbk("中文 x"),
+                                "\xD6"};
+    for (const std::string& text : rows) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const Variant value(text);
+        EXPECT_EQ(std::get<std::u16string>(value.value()), text_to_unicode(text));
+        EXPECT_EQ(value.to_text(), unicode_to_text(text_to_unicode(text)));
+    }
 }
 
 TEST(Variant, ValuesAndConversions) {
