@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
-#include <variant>
 
 #include "net/basic_credentials.h"
 #include "platform/automation_object.h"
@@ -104,20 +103,18 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
         object.call("Send", options.body_text);
     }
 
-    // Taken out of the value rather than copied by to_bytes(): the value is ours alone, and a
-    // copy of a large body would cost its size again in memory and time.
     Variant response_body = object.get_variant("ResponseBody");
-    Bytes body;
-    if (const auto* bytes = std::get_if<Bytes>(&response_body.value())) {
-        body = std::move(const_cast<Bytes&>(*bytes));
-    }
     response_headers = object.call_text("GetAllResponseHeaders");
     status = status_code(object.get_number("Status"));
+    // The object shares its body with `response_body`; once our object is released the bytes
+    // are ours alone and are moved out, where a copy would cost a large body's size again
+    // (a caller's object keeps its body, so then they are copied).
+    object.clear();
+    Bytes body = response_body.take_bytes();
     received_cookies = collect_set_cookies(response_headers);
     if (options.update_cookies && cookies) {
         received_cookies = merge_cookies(*cookies, received_cookies);
     }
-    object.clear();
     return body;
 }
 

@@ -196,6 +196,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         static_cast<std::uint64_t>(announced) > exchange.request.max_body_bytes) {
         return 0;  // refuse a body announced too large before any of it is read
     }
+    if (exchange.request.method != "HEAD" && !redirect_followed && announced > 0) {
+        // One buffer of the announced size: no regrowth, no assembly from blocks later.
+        exchange.result.body.expect(static_cast<std::size_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(announced), exchange.request.max_body_bytes)));
+    }
     return total;
 }
 

@@ -81,7 +81,7 @@ public:
             return std::nullopt;
         }
         if (same_member(member, "ResponseBody")) {
-            return Variant(response_->body);
+            return response_->body;  // shares the bytes: every read hands out the same array
         }
         if (same_member(member, "GetAllResponseHeaders")) {
             return Variant(curl::decode_header_text(curl::header_lines(response_->head)));
@@ -96,7 +96,7 @@ private:
     struct Response {
         long status = 0;
         std::string head;
-        Bytes body;
+        Variant body;  // a byte array
     };
 
     std::optional<Variant> set_timeouts(std::span<const Variant> arguments) {
@@ -221,7 +221,7 @@ private:
         }
         curl::TransferRequest request;
         if (arguments.size() == 1 && !arguments[0].is_empty()) {
-            if (const auto* bytes = std::get_if<Bytes>(&arguments[0].value())) {
+            if (const Bytes* bytes = arguments[0].bytes()) {
                 request.body = *bytes;
             } else if (const auto text = utf8_of(arguments[0])) {
                 request.body.assign(text->begin(), text->end());
@@ -243,7 +243,8 @@ private:
         if (result.outcome != curl::Outcome::complete) {
             return std::nullopt;
         }
-        response_ = Response{result.status, std::move(result.head), result.body.take_all()};
+        response_ =
+            Response{result.status, std::move(result.head), Variant(result.body.take_all())};
         return Variant::empty();
     }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct Deleter {
     }
 };
 using Code = std::unique_ptr<pcre2_code, Deleter<pcre2_code_free>>;
+using SharedCode = std::shared_ptr<const pcre2_code>;
 using CompileContext = std::unique_ptr<pcre2_compile_context, Deleter<pcre2_compile_context_free>>;
 using MatchContext = std::unique_ptr<pcre2_match_context, Deleter<pcre2_match_context_free>>;
 using MatchData = std::unique_ptr<pcre2_match_data, Deleter<pcre2_match_data_free>>;
@@ -86,6 +88,48 @@ Code compile(std::u16string_view pattern, bool ignore_case, bool multiline) {
     PCRE2_SIZE error_offset = 0;
     return Code(pcre2_compile(units(pattern), pattern.size(), options, &error, &error_offset,
                               context.get()));
+}
+
+// Compiled patterns by pattern and flags, shared by every object of the process: callers
+// make a fresh object per call with the same few patterns, and compiling took longer than
+// matching a small page. A compiled pattern is read-only while matching, so sharing it
+// between threads is safe. The cache forgets everything once it is full, which bounds it
+// without bookkeeping; the patterns in use come back at once.
+class CodeCache {
+public:
+    SharedCode get(std::u16string_view pattern, bool ignore_case, bool multiline) {
+        std::u16string key(pattern);
+        key.push_back(ignore_case ? u'i' : u'-');
+        key.push_back(multiline ? u'm' : u'-');
+        {
+            const std::lock_guard lock(mutex_);
+            const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                            [&](const auto& entry) { return entry.first == key; });
+            if (found != entries_.end()) {
+                return found->second;
+            }
+        }
+        SharedCode code(compile(pattern, ignore_case, multiline).release(), pcre2_code_free);
+        if (!code) {
+            return nullptr;
+        }
+        const std::lock_guard lock(mutex_);
+        if (entries_.size() >= kEntries) {
+            entries_.clear();
+        }
+        entries_.emplace_back(std::move(key), code);
+        return code;
+    }
+
+private:
+    static constexpr std::size_t kEntries = 32;
+    std::mutex mutex_;
+    std::vector<std::pair<std::u16string, SharedCode>> entries_;
+};
+
+CodeCache& code_cache() {
+    static CodeCache cache;
+    return cache;
 }
 
 // Every match (only the first unless `global`), or nullopt when matching failed. This is
@@ -313,7 +357,7 @@ private:
 
     std::optional<std::vector<Found>> run(std::u16string_view subject) {
         if (!code_) {
-            code_ = compile(pattern_, ignore_case_, multiline_);
+            code_ = code_cache().get(pattern_, ignore_case_, multiline_);
             if (!code_) {
                 return std::nullopt;
             }
@@ -356,7 +400,7 @@ private:
     bool ignore_case_ = false;
     bool global_ = false;
     bool multiline_ = false;
-    Code code_;  // compiled on first use after a property changed
+    SharedCode code_;  // looked up on first use after a property changed
 };
 
 }  // namespace

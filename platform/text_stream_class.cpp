@@ -1,5 +1,7 @@
 #include "platform/text_stream_class.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -29,6 +31,21 @@ std::string_view byte_order_mark(std::string_view iconv_name) {
         return "\xFE\xFF";
     }
     return {};
+}
+
+// Valid UTF-8 decoded by Qt, which is several times faster than iconv on the mostly ASCII
+// pages the program reads (and no slower on Chinese text); nullopt for anything invalid,
+// which iconv then decodes with its own replacements, so the text is the same either way.
+std::optional<std::u16string> decode_valid_utf8(std::string_view bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                       QStringConverter::Flag::Stateless);
+    const QString text =
+        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
 }
 
 // A whole number carried by a Variant, or nullopt for anything else (strings included).
@@ -128,10 +145,11 @@ private:
     }
 
     std::optional<Variant> write(const Variant& value) {
-        if (!open_ || type_ != kTypeBinary || !std::holds_alternative<Bytes>(value.value())) {
+        const Bytes* held = value.bytes();
+        if (!open_ || type_ != kTypeBinary || held == nullptr) {
             return std::nullopt;
         }
-        const Bytes& bytes = std::get<Bytes>(value.value());
+        const Bytes& bytes = *held;
         // The usual write goes at the end: appended, without first zero-filling the room.
         const std::size_t overwritten = std::min(bytes.size(), data_.size() - position_);
         const auto split = bytes.begin() + static_cast<std::ptrdiff_t>(overwritten);
@@ -151,12 +169,18 @@ private:
         if (position_ == 0 && !mark.empty() && bytes.starts_with(mark)) {
             bytes.remove_prefix(mark.size());
         }
-        std::u16string text;
-        if (!decode_charset(bytes, iconv_name_, text)) {
-            return std::nullopt;
+        std::optional<std::u16string> text;
+        if (std::string_view(iconv_name_) == "UTF-8") {
+            text = decode_valid_utf8(bytes);
+        }
+        if (!text) {
+            text.emplace();
+            if (!decode_charset(bytes, iconv_name_, *text)) {
+                return std::nullopt;
+            }
         }
         position_ = data_.size();
-        return Variant(std::move(text));
+        return Variant(std::move(*text));
     }
 
     bool open_ = false;

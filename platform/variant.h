@@ -16,11 +16,17 @@ class Dispatch;
 // One automation value: nothing, a 32-bit integer, a bool, a double, a Unicode string, a
 // one-dimensional byte array or an object reference. Strings travel as UTF-16; a Text
 // given to or read from a Variant is converted through the code-page layer.
+//
+// A byte array is immutable and shared between copies of a Variant: a response body of many
+// MiB handed out again and again costs no copy. to_bytes() still hands out a copy;
+// take_bytes() moves the bytes out when no other Variant shares them.
 class Variant {
 public:
     struct Empty {};
     using Object = std::shared_ptr<Dispatch>;
-    using Value = std::variant<Empty, std::int32_t, bool, double, std::u16string, Bytes, Object>;
+    using SharedBytes = std::shared_ptr<const Bytes>;  // never null in a Variant
+    using Value =
+        std::variant<Empty, std::int32_t, bool, double, std::u16string, SharedBytes, Object>;
 
     // A new Variant holds the integer 0; use empty() for a value that holds nothing.
     Variant() : value_(std::int32_t{0}) {}
@@ -32,7 +38,7 @@ public:
     Variant(std::string_view text);
     Variant(const char16_t* text) : value_(std::u16string(text)) {}
     Variant(std::u16string text) : value_(std::move(text)) {}
-    Variant(Bytes bytes) : value_(std::move(bytes)) {}
+    Variant(Bytes bytes);
     Variant(Object object) : value_(std::move(object)) {}
 
     static Variant empty() { return Variant(Empty{}); }
@@ -52,6 +58,12 @@ public:
     Text to_text() const;
     // The contents of a byte array; empty Bytes for anything else.
     Bytes to_bytes() const;
+    // The byte array itself, or null when the value is none.
+    const Bytes* bytes() const;
+    // The contents of a byte array, moved out when this Variant holds the only reference
+    // (copied otherwise); empty Bytes for anything else. Leaves this Variant empty when it
+    // held a byte array.
+    Bytes take_bytes();
     // A string as UTF-16, with the same rules as to_text.
     std::optional<std::u16string> to_unicode() const;
     // A number, a bool (-1 or 0) or a string that spells a number.

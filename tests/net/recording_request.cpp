@@ -9,7 +9,7 @@ std::string describe(const Variant& value) {
     if (value.is_empty()) {
         return "empty";
     }
-    if (const auto* bytes = std::get_if<Bytes>(&value.value())) {
+    if (const Bytes* bytes = value.bytes()) {
         std::string text = "bytes{";
         for (std::size_t i = 0; i < bytes->size(); ++i) {
             text += (i ? "," : "") + std::to_string((*bytes)[i]);

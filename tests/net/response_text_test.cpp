@@ -32,7 +32,7 @@ public:
         entry += member;
         for (const Variant& argument : arguments) {
             entry += "=";
-            entry += std::holds_alternative<Bytes>(argument.value())
+            entry += argument.bytes() != nullptr
                          ? "<" + std::to_string(argument.to_bytes().size()) + " bytes>"
                          : argument.to_text();
         }

@@ -4,7 +4,9 @@
 
 #include "platform/automation_object.h"
 #include "platform/automation_registry.h"
+#include "platform/codepage.h"
 #include "platform/com_apartment.h"
+#include "tests/support/gbk.h"
 
 namespace brevora {
 namespace {
@@ -141,6 +143,45 @@ TEST_F(AutomationTest, ClearAndCopyShareOneObject) {
     object.clear();
     EXPECT_TRUE(object.is_empty());
     EXPECT_EQ(copy.get_number("Count"), 3.0);
+}
+
+// Copies of a byte array share it; taking it moves it out only from the last holder, and
+// never changes what another copy holds.
+TEST(Variant, ByteArraysAreSharedAndTakenWithoutTouchingCopies) {
+    Variant value(Bytes{1, 2, 3});
+    const Bytes* held = value.bytes();
+    ASSERT_NE(held, nullptr);
+    Variant copy = value;
+    EXPECT_EQ(copy.bytes(), held);
+    EXPECT_EQ(value.take_bytes(), (Bytes{1, 2, 3}));  // shared: copied
+    EXPECT_TRUE(value.is_empty());
+    EXPECT_EQ(copy.to_bytes(), (Bytes{1, 2, 3}));
+
+    Variant alone = copy;
+    copy.clear();
+    const std::uint8_t* data = alone.bytes()->data();
+    const Bytes taken = alone.take_bytes();  // the only holder: moved
+    EXPECT_EQ(taken, (Bytes{1, 2, 3}));
+    EXPECT_EQ(taken.data(), data);
+
+    Variant text("abc");
+    EXPECT_EQ(text.bytes(), nullptr);
+    EXPECT_TRUE(text.take_bytes().empty());
+    EXPECT_EQ(text.to_text(), "abc");  // not a byte array: left as it was
+    EXPECT_EQ(Variant(Bytes{}).bytes()->size(), 0u);
+}
+
+// ASCII strings take a shorter way through the code page; every string must still convert
+// exactly as the code-page layer converts it.
+TEST(Variant, StringsConvertAsTheCodePageLayerDoes) {
+    const std::string rows[] = {"",    "GET", std::string("a\0b", 3), "\x7F~", test::gbk("中文 x"),
+                                "\xD6"};
+    for (const std::string& text : rows) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const Variant value(text);
+        EXPECT_EQ(std::get<std::u16string>(value.value()), text_to_unicode(text));
+        EXPECT_EQ(value.to_text(), unicode_to_text(text_to_unicode(text)));
+    }
 }
 
 TEST(Variant, ValuesAndConversions) {

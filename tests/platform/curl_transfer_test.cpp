@@ -288,5 +288,43 @@ TEST(BodyBufferTest, HandsBytesOutInOrderAcrossBlocks) {
     EXPECT_EQ(body.read(chunk, sizeof chunk), 0u);
 }
 
+// An announced length gives one buffer; a body that is shorter, longer or read in part
+// still comes out whole and in order.
+TEST(BodyBufferTest, AnnouncedLengthShorterLongerOrPartlyRead) {
+    std::vector<std::uint8_t> data(300 * 1024);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 13);
+    }
+    struct Row {
+        const char* name;
+        std::size_t announced;
+        std::size_t sent;
+        std::size_t read_first;
+    };
+    const Row rows[] = {
+        {"as announced", data.size(), data.size(), 0},
+        {"shorter", data.size(), 1000, 0},
+        {"longer", 70 * 1024, data.size(), 0},
+        {"none announced", 0, data.size(), 0},
+        {"read in part first", data.size(), data.size(), 5},
+        {"longer, read in part first", 70 * 1024, data.size(), 100 * 1024},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BodyBuffer body;
+        body.expect(row.announced);
+        for (std::size_t at = 0; at < row.sent; at += 16 * 1024) {
+            body.append(data.data() + at, std::min<std::size_t>(16 * 1024, row.sent - at));
+        }
+        Bytes out(row.read_first);
+        EXPECT_EQ(body.read(out.data(), out.size()), row.read_first);
+        EXPECT_EQ(body.size(), row.sent - row.read_first);
+        const Bytes rest = body.take_all();
+        out.insert(out.end(), rest.begin(), rest.end());
+        EXPECT_EQ(out, Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(row.sent)));
+        EXPECT_EQ(body.size(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace brevora::curl

@@ -57,6 +57,30 @@ std::optional<std::u16string> replace(AutomationObject& regexp, std::u16string s
     return result ? result->to_unicode() : std::nullopt;
 }
 
+// Compiled patterns are shared between objects: the same pattern with other flags, a
+// pattern changed after use and more patterns than are kept must each match as their own.
+TEST(RegExpClass, SharedCompiledPatternsKeepEachObjectsFlags) {
+    const ComScope com;
+    AutomationObject plain = make_regexp(u"a.c");
+    AutomationObject caseless = make_regexp(u"a.c", {.ignore_case = true});
+    AutomationObject multiline = make_regexp(u"^a.c", {.multiline = true});
+    EXPECT_EQ(execute(plain, u"ABC abc"), (std::vector<Seen>{{u"abc", 4, 3}}));
+    EXPECT_EQ(execute(caseless, u"ABC abc"), (std::vector<Seen>{{u"ABC", 0, 3}, {u"abc", 4, 3}}));
+    EXPECT_EQ(execute(multiline, u"x\nabc"), (std::vector<Seen>{{u"abc", 2, 3}}));
+    EXPECT_TRUE(plain.put("Pattern", Variant(u"b")));
+    EXPECT_EQ(execute(plain, u"ABC abc"), (std::vector<Seen>{{u"b", 5, 1}}));
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        AutomationObject numbered =
+            make_regexp(u"x" + std::u16string(static_cast<std::size_t>(i), u'y'));
+        EXPECT_EQ(execute(numbered, u"x")->size(), i == 0 ? 1u : 0u);
+        EXPECT_EQ(execute(caseless, u"aBc")->size(), 1u);
+    }
+    AutomationObject broken = make_regexp(u"a(");
+    EXPECT_EQ(execute(broken, u"a("), std::nullopt);
+    EXPECT_EQ(execute(broken, u"a("), std::nullopt);
+}
+
 TEST(RegExpClass, StartsEmptyAndOff) {
     AutomationObject regexp;
     ASSERT_TRUE(regexp.create("vbscript.regexp"));

@@ -73,6 +73,36 @@ TEST(TextStreamClass, DecodesByTheCharsetLabel) {
     }
 }
 
+// UTF-8 is decoded by a faster path when it is valid; valid or not, the text must be what
+// iconv makes of the same bytes.
+TEST(TextStreamClass, Utf8ReadsAsIconvDecodesIt) {
+    const std::string rows[] = {
+        "plain ASCII <html>",
+        "a\xE4\xB8\xAD\xF0\x9F\x98\x80z",
+        "\xEF\xBB\xBF\xEF\xBB\xBFx",  // a second byte-order mark stays a character
+        std::string("a\0b", 3),
+        "\xEF\xBF\xBE\xEF\xBF\xBF",  // noncharacters U+FFFE U+FFFF
+        "\xF4\x8F\xBF\xBF",          // U+10FFFF
+        "\xF4\x90\x80\x80",          // beyond U+10FFFF
+        "\xED\xA0\x80",              // a surrogate
+        "\xC0\xAF",                  // overlong
+        "\xE0\x80\xAF",              // overlong
+        "\xF8\x88\x80\x80\x80",      // five bytes
+        "ab\xE4\xB8",                // cut off
+        "\x80x\xBF",                 // stray continuation bytes
+    };
+    for (const std::string& body : rows) {
+        SCOPED_TRACE(testing::PrintToString(body));
+        const std::string_view bytes =
+            body.starts_with("\xEF\xBB\xBF") ? std::string_view(body).substr(3) : body;
+        std::u16string expected;
+        ASSERT_TRUE(decode_charset(bytes, "UTF-8", expected));
+        AutomationObject stream = loaded_stream(body);
+        EXPECT_TRUE(stream.put("Charset", Variant("utf-8")));
+        EXPECT_EQ(read_text(stream), expected);
+    }
+}
+
 TEST(TextStreamClass, UnknownLabelIsRefusedAndTheCharsetKept) {
     AutomationObject stream = loaded_stream("\xD6\xD0");
     ASSERT_TRUE(stream.put("Charset", Variant("gbk")));
