@@ -28,12 +28,6 @@ void set_text(std::string_view box, std::string_view text) {
     write_control_property(box, TextProperty::text, text);
 }
 
-std::string base_of(const TestServer& server) {
-    std::string url = server.url("/");
-    url.pop_back();
-    return url;
-}
-
 class ResolveCommandTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -102,7 +96,7 @@ protected:
         tencent.route("*", TestServer::reply("200 OK", "", "http://url.cn/T"));
         keyed.route("*", TestServer::reply("200 OK", "", R"({"url":"http://suo.im/K"})"));
         sina.route("*", TestServer::reply("200 OK", "", "scope.short_url = \" http://t.cn/S \""));
-        endpoints = {base_of(tencent), base_of(sina), base_of(keyed)};
+        endpoints = {tencent.origin(), sina.origin(), keyed.origin()};
     }
     void generate() { generate_command({endpoints.tencent, endpoints.sina, endpoints.keyed}); }
 

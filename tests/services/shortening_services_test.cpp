@@ -12,16 +12,6 @@ namespace {
 using test::gbk;
 using test::TestServer;
 
-std::string base_of(const TestServer& server) {
-    std::string url = server.url("/");
-    url.pop_back();
-    return url;
-}
-
-std::string refused_base() {
-    return base_of(TestServer());
-}
-
 // The service receives the long address percent-encoded as UTF-8, with only letters,
 // digits, "-" and "." left as they are.
 struct EncodingCase {
@@ -56,11 +46,11 @@ TEST_F(ShorteningServicesTest, EachServiceAsksWithTheEncodedAddress) {
     tls.route("*", TestServer::reply("200 OK", "", "x"));
     for (const auto& c : kEncodingCases) {
         SCOPED_TRACE(c.name);
-        shorten_tencent(c.long_address, base_of(plain));
+        shorten_tencent(c.long_address, plain.origin());
         EXPECT_EQ(plain.last_request()->target, "/gettiny?url=" + c.encoded);
-        shorten_keyed(c.long_address, base_of(plain));
+        shorten_keyed(c.long_address, plain.origin());
         EXPECT_EQ(plain.last_request()->target, kKeyedQueryPrefix + c.encoded);
-        shorten_sina(c.long_address, base_of(tls));
+        shorten_sina(c.long_address, tls.origin());
         EXPECT_EQ(tls.last_request()->target,
                   "/share/share.php?url=" + c.encoded + "&title=Hello" + c.encoded);
         EXPECT_EQ(plain.last_request()->method, "GET");
@@ -84,7 +74,7 @@ TEST_F(ShorteningServicesTest, TencentAnswerIsTheWholeBodyUpToANul) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plain.route("/gettiny", TestServer::reply("200 OK", "", c.body));
-        EXPECT_EQ(shorten_tencent("http://example.com/", base_of(plain)), c.expected);
+        EXPECT_EQ(shorten_tencent("http://example.com/", plain.origin()), c.expected);
     }
 }
 
@@ -109,7 +99,7 @@ TEST_F(ShorteningServicesTest, SinaLinkIsCutOutOfTheSharePage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tls.route("/share/share.php", TestServer::reply("200 OK", c.headers, c.page));
-        EXPECT_EQ(shorten_sina("http://example.com/", base_of(tls)), c.expected);
+        EXPECT_EQ(shorten_sina("http://example.com/", tls.origin()), c.expected);
     }
 }
 
@@ -129,25 +119,26 @@ TEST_F(ShorteningServicesTest, KeyedLinkIsTheFirstUrlMember) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plain.route("/api.htm", TestServer::reply("200 OK", "", c.reply));
-        EXPECT_EQ(shorten_keyed("http://example.com/", base_of(plain)), c.expected);
+        EXPECT_EQ(shorten_keyed("http://example.com/", plain.origin()), c.expected);
     }
 }
 
 TEST_F(ShorteningServicesTest, FailuresGiveAnEmptyLink) {
-    const std::string refused = refused_base();
+    // Nothing listens at a server's address once it is gone.
+    const std::string refused = TestServer().origin();
     EXPECT_EQ(shorten_tencent("http://example.com/", refused), "");
     EXPECT_EQ(shorten_keyed("http://example.com/", refused), "");
     EXPECT_EQ(shorten_sina("http://example.com/", "https" + refused.substr(4)), "");
 
     plain.route("*", [](const test::Request&, test::Connection& c) { c.reset(); });
-    EXPECT_EQ(shorten_tencent("http://example.com/", base_of(plain)), "");
-    EXPECT_EQ(shorten_keyed("http://example.com/", base_of(plain)), "");
+    EXPECT_EQ(shorten_tencent("http://example.com/", plain.origin()), "");
+    EXPECT_EQ(shorten_keyed("http://example.com/", plain.origin()), "");
 }
 
 TEST_F(ShorteningServicesTest, SinaRefusesAServerItCannotVerify) {
     TestServer untrusted(test::TestCa::shared().server(test::CertificateFlaw::unknown_ca));
     untrusted.route("*", TestServer::reply("200 OK", "", "scope.short_url = \" x \""));
-    EXPECT_EQ(shorten_sina("http://example.com/", base_of(untrusted)), "");
+    EXPECT_EQ(shorten_sina("http://example.com/", untrusted.origin()), "");
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ public:
     std::uint16_t port() const { return port_; }
     // "http://127.0.0.1:<port><path>", or https for a TLS server.
     std::string url(std::string_view path = "/") const;
+    // The same without a path: what the shortening services take as their endpoint.
+    std::string origin() const { return url(""); }
 
     std::vector<Request> requests() const;
     std::optional<Request> last_request() const;
