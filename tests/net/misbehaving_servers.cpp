@@ -239,9 +239,7 @@ std::string Site::url(std::string_view path) const {
 }
 
 std::string Site::base() const {
-    std::string address = url("/");
-    address.pop_back();
-    return address;
+    return url("");
 }
 
 std::size_t Site::connections() const {
