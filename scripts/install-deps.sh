@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    g++ clang cmake make pkg-config
+    g++ clang cmake make pkg-config ca-certificates
     qt6-base-dev libgl-dev
     libcurl4-openssl-dev libssl-dev openssl libpcre2-dev
     libgtest-dev libgmock-dev libbenchmark-dev

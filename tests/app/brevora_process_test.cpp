@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "tests/app/program_driver.h"
+#include "tests/support/skip.h"
 
 namespace brevora::test {
 namespace {
@@ -14,7 +15,7 @@ protected:
     void SetUp() override {
         if (const auto missing =
                 first_missing({QStringLiteral("Xvfb"), QStringLiteral("xdotool")})) {
-            GTEST_SKIP() << "needs " << missing->toStdString();
+            BREVORA_SKIP() << "needs " << missing->toStdString();
         }
         display_.emplace();
         ASSERT_FALSE(display_->name().isEmpty()) << "Xvfb did not start";

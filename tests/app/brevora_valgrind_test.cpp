@@ -25,9 +25,6 @@ QByteArray read_all(const QString& file) {
 using BrevoraUnderValgrind = IsolatedProgramTest;
 
 TEST_F(BrevoraUnderValgrind, ResolvesGeneratesCopiesAndEndsWithoutMemoryErrors) {
-#ifdef BREVORA_SANITIZED_PROGRAM
-    GTEST_SKIP() << "valgrind cannot run a program built with the sanitizers";
-#endif
     if (!inside_isolated_network()) {
         return run_current_test_isolated(
             kProgramsForSessions + QStringList{QStringLiteral("valgrind")},

@@ -9,6 +9,7 @@
 #include <QProcess>
 
 #include "tests/app/program_driver.h"
+#include "tests/support/skip.h"
 
 namespace brevora::test {
 namespace {
@@ -45,19 +46,19 @@ bool inside_isolated_network() {
 
 void run_current_test_isolated(const QStringList& programs, std::chrono::seconds timeout) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to make private network and mount namespaces";
+        BREVORA_SKIP() << "needs root to make private network and mount namespaces";
     }
     if (const auto missing = first_missing(
             QStringList{QStringLiteral("unshare"), QStringLiteral("ip")} + programs)) {
-        GTEST_SKIP() << "needs " << missing->toStdString();
+        BREVORA_SKIP() << "needs " << missing->toStdString();
     }
     if (!QFile::exists(QString::fromLatin1(kSystemBundle))) {
-        GTEST_SKIP() << "needs the system CA bundle " << kSystemBundle;
+        BREVORA_SKIP() << "needs the system CA bundle " << kSystemBundle;
     }
     QByteArray output;
     if (!run_quietly(QStringLiteral("unshare"), unshare_arguments() << QStringLiteral("true"),
                      output)) {
-        GTEST_SKIP() << "cannot make namespaces here: " << output.toStdString();
+        BREVORA_SKIP() << "cannot make namespaces here: " << output.toStdString();
     }
 
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -69,7 +70,7 @@ void run_current_test_isolated(const QStringList& programs, std::chrono::seconds
                                                         << filter << QString::fromLatin1(kMarker),
                                     output, timeout);
     if (output.contains("[  SKIPPED ] 1 test")) {
-        GTEST_SKIP() << "inside the namespaces:\n" << output.toStdString();
+        BREVORA_SKIP() << "inside the namespaces:\n" << output.toStdString();
     }
     if (!passed || !output.contains("[  PASSED  ] 1 test")) {
         ADD_FAILURE() << "inside the namespaces:\n" << output.toStdString();
