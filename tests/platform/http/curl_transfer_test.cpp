@@ -187,6 +187,46 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
     }
 }
 
+// libcurl goes on from any 3xx answer with a Location that is not blank, 304 included; the
+// transfer must count exactly those as redirects, whatever their code. Each Location here
+// leads to a port that refuses, so a followed answer ends as not sent.
+TEST_F(CurlTransferTest, EveryAnswerLibcurlFollowsCountsAsARedirect) {
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+    const std::string to_refused = "Location: " + refused + "\r\n";
+    struct Row {
+        std::string status;
+        std::string headers;
+        bool followed;
+    } rows[] = {
+        {"300 Multiple Choices", to_refused, true},
+        {"301 Moved Permanently", to_refused, true},
+        {"302 Found", to_refused, true},
+        {"303 See Other", to_refused, true},
+        {"304 Not Modified", to_refused, true},
+        {"305 Use Proxy", to_refused, true},
+        {"306 Switch Proxy", to_refused, true},
+        {"307 Temporary Redirect", to_refused, true},
+        {"308 Permanent Redirect", to_refused, true},
+        {"399 Unknown", to_refused, true},
+        {"302 Found", "location: " + refused + "\r\n", true},
+        {"302 Found", "Location:\r\n" + to_refused, true},  // the first one that names a place
+        {"200 OK", to_refused, false},
+        {"404 Not Found", to_refused, false},
+        {"302 Found", "", false},
+        {"302 Found", "Location: \t \r\n", false},
+        {"302 Found", "Location : " + refused + "\r\n", false},
+        {"302 Found", "Content-Location: " + refused + "\r\n", false},
+        {"302 Location: " + refused, "", false},  // a reason phrase, no header
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status + " " + row.headers);
+        server.route("/answer", TestServer::reply(row.status, row.headers, "b"));
+        TransferResult result = perform(get("/answer"));
+        EXPECT_EQ(result.redirected, row.followed);
+        EXPECT_EQ(result.outcome, row.followed ? Outcome::not_sent : Outcome::complete);
+    }
+}
+
 TEST_F(CurlTransferTest, KeepsOnlyTheFinalHeadOfARedirectChain) {
     server.route("/a",
                  TestServer::reply("301 Moved Permanently", "Location: /b\r\nX-A: a\r\n", "a"));
