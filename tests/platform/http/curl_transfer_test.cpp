@@ -148,10 +148,12 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
     server.route("/to-refused", TestServer::reply("302 Found", "Location: " + refused + "\r\n"));
     server.route("/to-file", TestServer::reply("302 Found", "Location: file:///etc/passwd\r\n"));
 
+    constexpr int kSilence = 1000;  // for the servers that fall silent; the rest end by themselves
     struct Row {
         std::string url;
         Outcome outcome;
         const char* body;
+        int receive_ms = 5000;
     } rows[] = {
         {server.url("/ok"), Outcome::complete, "body"},
         {server.url("/nowhere"), Outcome::complete, ""},       // a 404 is an answer
@@ -163,20 +165,20 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
         {server.url("/close"), Outcome::no_response, ""},
         {server.url("/reset"), Outcome::no_response, ""},
         {server.url("/half-head"), Outcome::no_response, ""},
-        {server.url("/silent"), Outcome::no_response, ""},
+        {server.url("/silent"), Outcome::no_response, "", kSilence},
         {server.url("/loop"), Outcome::no_response, ""},
         {server.url("/to-refused"), Outcome::not_sent, ""},
         {server.url("/to-file"), Outcome::not_sent, ""},
         {server.url("/cut"), Outcome::body_failed, "four"},
         {server.url("/302-cut"), Outcome::body_failed, "ab"},
         {server.url("/cut-reset"), Outcome::body_failed, "four"},
-        {server.url("/body-stalls"), Outcome::body_failed, "four"},
+        {server.url("/body-stalls"), Outcome::body_failed, "four", kSilence},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.url);
         TransferRequest request = get("");
         request.url = row.url;
-        request.timeouts = {0, 2000, 2000, 1000};
+        request.timeouts = {0, 5000, 5000, row.receive_ms};
         TransferResult result = perform(request);
         EXPECT_EQ(result.outcome, row.outcome);
         EXPECT_EQ(text_of(result.body), row.body);

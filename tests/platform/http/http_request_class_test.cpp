@@ -136,10 +136,11 @@ TEST_F(HttpRequestClassTest, SendFailsWithoutACompleteAnswer) {
         c.close();
     });
     server.route("/ok", TestServer::reply("200 OK", "", "earlier"));
-    ASSERT_TRUE(object.call("SetTimeouts", 500, 500, 500, 500));
     for (const std::string& url : {closed_url(), server.url("/silent"), server.url("/cut")}) {
         SCOPED_TRACE(url);
+        ASSERT_TRUE(object.call("SetTimeouts", 5000, 5000, 5000, 5000));
         ASSERT_TRUE(fetch(server.url("/ok")));
+        ASSERT_TRUE(object.call("SetTimeouts", 500, 500, 500, 500));  // ends the silent one
         ASSERT_TRUE(object.call("Open", "GET", url, false));
         EXPECT_FALSE(object.call("Send"));
         // Nothing of the earlier exchange is left to read.
