@@ -6,7 +6,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/charset/ascii_case.h"
 #include "platform/http/curl_handles.h"
 #include "platform/http/transfer_exchange.h"
 #include "platform/http/transfer_headers.h"
@@ -82,15 +81,13 @@ TransferResult perform(const TransferRequest& request) {
     global_init_once();
     TransferResult result;
     EasyHandle handle(curl_easy_init());
-    const bool secure =
-        request.url.size() >= 6 && equal_ignoring_ascii_case(request.url.substr(0, 6), "https:");
     HeaderList server_headers;
     HeaderList proxy_headers;
     const bool headers_ok =
         std::all_of(request.headers.begin(), request.headers.end(),
                     [](const auto& h) { return valid_header(h.first, h.second); });
     if (!handle || !headers_ok || !valid_method(request.method) ||
-        !build_headers(request, secure, server_headers, proxy_headers)) {
+        !build_headers(request, server_headers, proxy_headers)) {
         return result;
     }
     Exchange exchange{request, result, handle.get(), false, false, 0, 0, Clock::now(), false};

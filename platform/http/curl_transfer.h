@@ -67,8 +67,9 @@ struct TransferResult {
     // when redirects are followed. Bytes are not decoded here (see curl_header_text.h).
     std::string head;
     BodyBuffer body;  // what arrived of the final response's body, at most max_body_bytes
-    // A redirect was being followed when the exchange ended or before: the first request
-    // went out and was answered, whatever became of the hops after it.
+    // A redirect (an answer libcurl goes on from, see redirect_rule.h) was being followed
+    // when the exchange ended or before: the first request went out and was answered,
+    // whatever became of the hops after it.
     bool redirected = false;
 };
 

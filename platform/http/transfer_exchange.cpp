@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/charset/ascii_case.h"
+#include "platform/http/redirect_rule.h"
 
 namespace brevora::curl {
 namespace {
@@ -18,21 +19,6 @@ long status_of(std::string_view status_line) {
                         status);
     }
     return status;
-}
-
-// Whether libcurl, told to follow redirects, goes on from a response with this head.
-bool redirects_somewhere(long status, std::string_view head) {
-    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) {
-        return false;
-    }
-    for (std::size_t at = head.find("\r\n"); at != std::string_view::npos;
-         at = head.find("\r\n", at + 2)) {
-        const std::string_view line = head.substr(at + 2, 9);
-        if (line.size() == 9 && equal_ignoring_ascii_case(line, "Location:")) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Whether a header line names a transfer coding other than chunked. libcurl undoes gzip,
@@ -95,7 +81,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     }
     exchange.head_complete = true;
     const bool redirect_followed =
-        exchange.request.follow_redirects && redirects_somewhere(status, exchange.result.head);
+        exchange.request.follow_redirects && answer_redirects(status, exchange.result.head);
     if (redirect_followed) {
         exchange.connected = false;  // until the next hop's connection stands
         exchange.result.redirected = true;

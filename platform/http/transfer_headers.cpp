@@ -16,22 +16,14 @@ bool has_header(const TransferRequest& request, std::string_view name) {
 
 }  // namespace
 
-bool build_headers(const TransferRequest& request, bool secure, HeaderList& server,
-                   HeaderList& proxy) {
+bool build_headers(const TransferRequest& request, HeaderList& server, HeaderList& proxy) {
     for (const auto& [name, value] : request.headers) {
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        if (equal_ignoring_ascii_case(name, "Proxy-Authorization")) {
-            if (request.proxy.empty()) {
-                continue;
-            }
-            if (secure) {
-                if (!append(proxy, line)) {
-                    return false;
-                }
-                continue;
-            }
+        const bool for_proxy = equal_ignoring_ascii_case(name, "Proxy-Authorization");
+        if (for_proxy && request.proxy.empty()) {
+            continue;
         }
-        if (!append(server, line)) {
+        if (!append(for_proxy ? proxy : server, line)) {
             return false;
         }
     }

@@ -9,9 +9,11 @@
 namespace brevora::curl {
 
 // The caller's lines, then blanks for the lines libcurl would add by itself. A
-// Proxy-Authorization line is meant for the proxy alone: it goes into the CONNECT request
-// of a tunnel, stays in a request sent through a plain proxy, and is dropped without one.
-bool build_headers(const TransferRequest& request, bool secure, HeaderList& server,
-                   HeaderList& proxy);
+// Proxy-Authorization line is meant for the proxy alone, on every hop: it goes into the
+// proxy's list, which libcurl sends with the CONNECT of a tunnel and, through a plain
+// proxy, with the request itself, but never inside a tunnel. Which hop is tunnelled is
+// known only as the redirects come, so the first address's scheme must not decide it.
+// Without a proxy the line is dropped.
+bool build_headers(const TransferRequest& request, HeaderList& server, HeaderList& proxy);
 
 }  // namespace brevora::curl

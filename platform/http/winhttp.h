@@ -78,9 +78,10 @@ bool add_request_headers(const Request& request, std::u16string_view headers);
 // Sends the request. Fails when no connection could be made or the request could not be
 // written (refused, unresolvable, TLS or certificate failure, send timeout).
 bool send_request(const Request& request, const Bytes& body);
-// Waits for the response head, following redirects unless they are disabled. Fails when
-// none arrives, it cannot be parsed, or a redirect cannot be followed (a scheme other than
-// http and https, a loop, a hop that cannot be reached).
+// Waits for the response head, following redirects unless they are disabled (every answer
+// that redirect_rule.h counts, whatever its 3xx code). Fails when none arrives, it cannot
+// be parsed, or a redirect cannot be followed (a scheme other than http and https, a loop,
+// a hop that cannot be reached).
 bool receive_response(const Request& request);
 // The number of body bytes that can be read now; 0 at the end of the body. When the body
 // failed, 1 is reported after the last byte that arrived, so the next read_data fails.

@@ -188,8 +188,7 @@ TEST(BasicCredentials, UserColonPasswordInBase64) {
     EXPECT_EQ(basic_credentials("Aladdin", "open sesame"), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
     EXPECT_EQ(basic_credentials("u", ""), "Basic dTo=");
     EXPECT_EQ(basic_credentials("", ""), "Basic Og==");
-    EXPECT_EQ(basic_credentials(gbk("中"), "p"),
-              "Basic " + base64_encode(Bytes{0xD6, 0xD0, ':', 'p'}));
+    EXPECT_EQ(basic_credentials(gbk("中"), "p"), "Basic 1tA6cA==");  // bytes D6 D0 3A 70
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ struct RequestLog {
     int instances = 0;
 
     Bytes body = {'o', 'k'};
-    Text response_headers = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+    // As the real object gives them: header lines only, no status line, each ended by "\r\n".
+    Text response_headers = "Content-Length: 2\r\n";
     Variant status = Variant(200);
 
     // The calls whose line starts with `prefix`, in order.

@@ -188,8 +188,8 @@ TEST(ApplyHeaderBlock, OneCallPerLineSkippingKeepAlive) {
          {test::set_header("", ""), test::set_header("A", "1")}},
         {"stray lead byte before a line break",
          "A: \xB0\r\nB: 1",
-         // the lone byte itself comes back however the code-page layer round-trips it
-         {test::set_header("A", Variant("\xB0").to_text()), test::set_header("B", "1")}},
+         // the lone byte is no character: it comes back as U+FFFD in GB18030
+         {test::set_header("A", "\x84\x31\xA4\x37"), test::set_header("B", "1")}},
         {"double-byte value",
          gbk("A: 中文") + "\r\nB: 2",
          {test::set_header("A", gbk("中文")), test::set_header("B", "2")}},
@@ -205,10 +205,19 @@ TEST(ApplyHeaderBlock, NormalisedLowerCaseKeepAliveIsSkipped) {
               Calls{test::set_header("A", "1")});
 }
 
+// The fake class stays registered, so a call that reached any request object, or an object
+// made for the occasion, would show in the log.
 TEST(ApplyHeaderBlock, EmptyObjectIgnoresEverything) {
-    AutomationObject empty;
-    apply_header_block(empty, "A: 1\r\nB: 2");
-    EXPECT_TRUE(empty.is_empty());
+    auto log = std::make_shared<test::RequestLog>();
+    const test::ScopedRequestClass request_class(log);
+    for (const char* headers : {"A: 1\r\nB: 2", "A: 1", ""}) {
+        SCOPED_TRACE(headers);
+        AutomationObject empty;
+        apply_header_block(empty, headers);
+        EXPECT_TRUE(empty.is_empty());
+    }
+    EXPECT_EQ(log->instances, 0);
+    EXPECT_EQ(log->calls, Calls{});
 }
 
 }  // namespace

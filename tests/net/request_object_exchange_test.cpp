@@ -84,6 +84,38 @@ TEST_F(RequestObjectExchangeTest, ProxyGetsBasicCredentials) {
     EXPECT_EQ(request->header("Proxy-Authorization"), "Basic dTpw");
 }
 
+// The proxy answers the http address with a redirect to an https server, which it then
+// reaches through a CONNECT tunnel: the credentials belong on both requests the proxy reads
+// and never inside the tunnel.
+TEST_F(RequestObjectExchangeTest, ProxyCredentialsReachTheProxyOnEveryHopAndNeverTheServer) {
+    TestServer target(test::TestCa::shared().server());
+    target.route("/final", TestServer::reply("200 OK", "", "secure"));
+    TestServer proxy;
+    proxy.route("*", [&target](const test::Request& request, test::Connection& c) {
+        if (request.method == "CONNECT") {
+            c.tunnel(target.port());
+        } else {
+            c.respond("302 Found", "Location: " + target.url("/final") + "\r\n");
+        }
+    });
+    const Bytes body = request_object_fetch("http://example.invalid/start",
+                                            {.proxy = "127.0.0.1:" + std::to_string(proxy.port()),
+                                             .proxy_user = "u",
+                                             .proxy_password = "p"});
+    EXPECT_EQ(text_from_bytes(body), "secure");
+
+    const auto via_proxy = proxy.requests();
+    ASSERT_EQ(via_proxy.size(), 2u);
+    EXPECT_EQ(via_proxy[0].target, "http://example.invalid/start");
+    EXPECT_EQ(via_proxy[0].header("Proxy-Authorization"), "Basic dTpw");
+    EXPECT_EQ(via_proxy[1].method, "CONNECT");
+    EXPECT_EQ(via_proxy[1].header("Proxy-Authorization"), "Basic dTpw");
+    const auto at_target = target.requests();
+    ASSERT_EQ(at_target.size(), 1u);
+    EXPECT_EQ(at_target[0].target, "/final");
+    EXPECT_EQ(at_target[0].header("Proxy-Authorization"), std::nullopt);
+}
+
 TEST_F(RequestObjectExchangeTest, RedirectsAreFollowedUnlessSwitchedOff) {
     server.route("/short", TestServer::reply("302 Found", "Location: /long\r\n", "moved"));
     server.route("/long", TestServer::reply("200 OK", "", "final"));

@@ -52,8 +52,8 @@ TEST_F(RequestObjectFetchTest, DefaultGetMakesTheseCallsInOrder) {
     EXPECT_EQ(log->calls, expected);
     EXPECT_EQ(log->instances, 1);
 
-    EXPECT_EQ(body, log->body);
-    EXPECT_EQ(response_headers, log->response_headers);
+    EXPECT_EQ(body, (Bytes{'o', 'k'}));
+    EXPECT_EQ(response_headers, "Content-Length: 2\r\n");
     EXPECT_EQ(status, 200);
     EXPECT_EQ(headers, "Accept: */*\r\nReferer: " + kUrl +
                            "\r\nAccept-Language: zh-cn\r\nUser-Agent: " + kAgent);
@@ -145,15 +145,15 @@ TEST_F(RequestObjectFetchTest, RedirectsOffOnlyWhenAsked) {
 
 TEST_F(RequestObjectFetchTest, RedirectAnswerComesBackUnchanged) {
     log->status = Variant(302);
-    log->response_headers = "HTTP/1.1 302 Found\r\nLocation: http://long/x\r\n";
+    log->response_headers = "Location: http://long/x\r\nContent-Length: 5\r\n";
     log->body = {'m', 'o', 'v', 'e', 'd'};
     HeaderText response_headers;
     int status = 0;
     const Bytes body = request_object_fetch(
         kUrl, {.response_headers = &response_headers, .status = &status, .no_redirect = true});
     EXPECT_EQ(status, 302);
-    EXPECT_EQ(response_headers, log->response_headers);
-    EXPECT_EQ(body, log->body);
+    EXPECT_EQ(response_headers, "Location: http://long/x\r\nContent-Length: 5\r\n");
+    EXPECT_EQ(body, (Bytes{'m', 'o', 'v', 'e', 'd'}));
 }
 
 TEST_F(RequestObjectFetchTest, MethodTextAndContentType) {

@@ -212,8 +212,8 @@ TEST_F(SessionFetchTest, ProcessesEventsAfterACompleteExchange) {
     Text headers;
     const long before = pump_pending_events_count();
     session_fetch(server.url("/ok"), {.response_headers = &headers});
-    const auto lines = static_cast<long>(std::count(headers.begin(), headers.end(), '\n'));
-    EXPECT_EQ(pump_pending_events_count() - before, 9 + lines + 1);
+    EXPECT_EQ(headers, "HTTP/1.1 200 OK\r\nA: 1\r\nContent-Length: 12\r\n");
+    EXPECT_EQ(pump_pending_events_count() - before, 13);  // nine calls, three lines, one sniff
 }
 
 }  // namespace

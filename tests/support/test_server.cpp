@@ -67,6 +67,25 @@ bool parse_head(std::string_view head, Request& request) {
     return true;
 }
 
+sockaddr_in loopback_address(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+bool send_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const long sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
 void ignore_sigpipe_once() {
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
@@ -227,9 +246,46 @@ public:
         }
     }
 
+    void tunnel(std::uint16_t port) override {
+        end_ = End::closed;
+        const int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback_address(port);
+        if (ssl_ == nullptr && upstream >= 0 &&
+            ::connect(upstream, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            write("HTTP/1.1 200 Connection established\r\n\r\n")) {
+            relay(upstream);
+        } else {
+            respond("502 Bad Gateway");
+        }
+        if (upstream >= 0) {
+            ::close(upstream);
+        }
+    }
+
     End end() const { return end_; }
 
 private:
+    // Copies whatever arrives on either socket to the other until one of them ends.
+    void relay(int upstream) {
+        for (;;) {
+            pollfd fds[3] = {{stop_fd_, POLLIN, 0}, {fd_, POLLIN, 0}, {upstream, POLLIN, 0}};
+            if (::poll(fds, 3, -1) < 0 || fds[0].revents != 0) {
+                return;
+            }
+            for (const auto& [from, to] : {std::pair{1, upstream}, std::pair{2, fd_}}) {
+                if (fds[from].revents == 0) {
+                    continue;
+                }
+                char buffer[16384];
+                const long got = ::recv(fds[from].fd, buffer, sizeof buffer, 0);
+                if (got <= 0 ||
+                    !send_all(to, std::string_view(buffer, static_cast<std::size_t>(got)))) {
+                    return;
+                }
+            }
+        }
+    }
+
     Wait wait_readable(int timeout_ms) {
         pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {fd_, POLLIN | POLLRDHUP, 0}};
         const int ready = ::poll(fds, 2, timeout_ms);
@@ -376,10 +432,7 @@ TestServer::TestServer(const ServerIdentity* tls, std::uint16_t port)
     }
     state.stop_fd = ::eventfd(0, EFD_CLOEXEC);
     state.listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    sockaddr_in address = loopback_address(port);
     socklen_t length = sizeof address;
     const int reuse = 1;  // a fixed port may still have connections in TIME_WAIT
     if (state.stop_fd < 0 || state.listen_fd < 0 ||

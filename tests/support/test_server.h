@@ -50,6 +50,11 @@ public:
     // Holds the connection open without answering until the client gives up or the server
     // stops. Never delays the server's shutdown.
     virtual void stall() = 0;
+    // Answers a proxy's CONNECT on a plain server: "200 Connection established", then relays
+    // bytes both ways between the client and 127.0.0.1:<port> until either side closes or
+    // the server stops; the connection ends with the tunnel. "502 Bad Gateway" when nothing
+    // listens there.
+    virtual void tunnel(std::uint16_t port) = 0;
 };
 
 using Handler = std::function<void(const Request&, Connection&)>;

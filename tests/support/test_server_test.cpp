@@ -29,6 +29,15 @@ public:
         ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(bytes.size()));
     }
+    // Everything up to and including the first empty line.
+    std::string read_head() {
+        std::string head;
+        char byte;
+        while (!head.ends_with("\r\n\r\n") && ::recv(fd_, &byte, 1, 0) == 1) {
+            head += byte;
+        }
+        return head;
+    }
     // Everything until the server closes the connection.
     std::string read_to_end() {
         std::string all;
@@ -84,6 +93,29 @@ TEST(TestServerTest, StopsWhileHandlersStallAndClientsHang) {
     }
     server.reset();  // returns: the test would hang otherwise
     EXPECT_EQ(stalled.read_to_end(), "");
+}
+
+TEST(TestServerTest, TunnelRelaysBothWaysUntilTheFarEndCloses) {
+    TestServer target;
+    target.route("/t", TestServer::reply("200 OK", "", "T"));
+    TestServer proxy;
+    proxy.route("*", [&target](const Request&, Connection& c) { c.tunnel(target.port()); });
+    const std::string authority = "127.0.0.1:" + std::to_string(target.port());
+    RawClient client(proxy.port());
+    client.send("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    EXPECT_EQ(client.read_head(), "HTTP/1.1 200 Connection established\r\n\r\n");
+    client.send("GET /t HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(client.read_to_end(), "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nT");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0].method, "CONNECT");
+    EXPECT_EQ(proxy.requests()[0].target, authority);
+    EXPECT_EQ(target.requests().size(), 1u);
+
+    const std::uint16_t nothing_there = TestServer().port();
+    proxy.route("*", [nothing_there](const Request&, Connection& c) { c.tunnel(nothing_there); });
+    RawClient refused(proxy.port());
+    refused.send("CONNECT 127.0.0.1:1 HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(refused.read_to_end(), "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
 }
 
 TEST(TestServerTest, TlsServerSpeaksTlsOnly) {

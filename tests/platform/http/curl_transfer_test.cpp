@@ -148,10 +148,12 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
     server.route("/to-refused", TestServer::reply("302 Found", "Location: " + refused + "\r\n"));
     server.route("/to-file", TestServer::reply("302 Found", "Location: file:///etc/passwd\r\n"));
 
+    constexpr int kSilence = 1000;  // for the servers that fall silent; the rest end by themselves
     struct Row {
         std::string url;
         Outcome outcome;
         const char* body;
+        int receive_ms = 5000;
     } rows[] = {
         {server.url("/ok"), Outcome::complete, "body"},
         {server.url("/nowhere"), Outcome::complete, ""},       // a 404 is an answer
@@ -163,20 +165,20 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
         {server.url("/close"), Outcome::no_response, ""},
         {server.url("/reset"), Outcome::no_response, ""},
         {server.url("/half-head"), Outcome::no_response, ""},
-        {server.url("/silent"), Outcome::no_response, ""},
+        {server.url("/silent"), Outcome::no_response, "", kSilence},
         {server.url("/loop"), Outcome::no_response, ""},
         {server.url("/to-refused"), Outcome::not_sent, ""},
         {server.url("/to-file"), Outcome::not_sent, ""},
         {server.url("/cut"), Outcome::body_failed, "four"},
         {server.url("/302-cut"), Outcome::body_failed, "ab"},
         {server.url("/cut-reset"), Outcome::body_failed, "four"},
-        {server.url("/body-stalls"), Outcome::body_failed, "four"},
+        {server.url("/body-stalls"), Outcome::body_failed, "four", kSilence},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.url);
         TransferRequest request = get("");
         request.url = row.url;
-        request.timeouts = {0, 2000, 2000, 1000};
+        request.timeouts = {0, 5000, 5000, row.receive_ms};
         TransferResult result = perform(request);
         EXPECT_EQ(result.outcome, row.outcome);
         EXPECT_EQ(text_of(result.body), row.body);
@@ -184,6 +186,46 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(result.head, "");
         }
+    }
+}
+
+// libcurl goes on from any 3xx answer with a Location that is not blank, 304 included; the
+// transfer must count exactly those as redirects, whatever their code. Each Location here
+// leads to a port that refuses, so a followed answer ends as not sent.
+TEST_F(CurlTransferTest, EveryAnswerLibcurlFollowsCountsAsARedirect) {
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+    const std::string to_refused = "Location: " + refused + "\r\n";
+    struct Row {
+        std::string status;
+        std::string headers;
+        bool followed;
+    } rows[] = {
+        {"300 Multiple Choices", to_refused, true},
+        {"301 Moved Permanently", to_refused, true},
+        {"302 Found", to_refused, true},
+        {"303 See Other", to_refused, true},
+        {"304 Not Modified", to_refused, true},
+        {"305 Use Proxy", to_refused, true},
+        {"306 Switch Proxy", to_refused, true},
+        {"307 Temporary Redirect", to_refused, true},
+        {"308 Permanent Redirect", to_refused, true},
+        {"399 Unknown", to_refused, true},
+        {"302 Found", "location: " + refused + "\r\n", true},
+        {"302 Found", "Location:\r\n" + to_refused, true},  // the first one that names a place
+        {"200 OK", to_refused, false},
+        {"404 Not Found", to_refused, false},
+        {"302 Found", "", false},
+        {"302 Found", "Location: \t \r\n", false},
+        {"302 Found", "Location : " + refused + "\r\n", false},
+        {"302 Found", "Content-Location: " + refused + "\r\n", false},
+        {"302 Location: " + refused, "", false},  // a reason phrase, no header
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status + " " + row.headers);
+        server.route("/answer", TestServer::reply(row.status, row.headers, "b"));
+        TransferResult result = perform(get("/answer"));
+        EXPECT_EQ(result.redirected, row.followed);
+        EXPECT_EQ(result.outcome, row.followed ? Outcome::not_sent : Outcome::complete);
     }
 }
 

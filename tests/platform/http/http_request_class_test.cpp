@@ -95,6 +95,24 @@ TEST_F(HttpRequestClassTest, RedirectsFollowedOrReturnedAsIs) {
     }
 }
 
+// A redirect's own body is never read when the server closes after the head, so the
+// size it announces must not fail the exchange, whatever the 3xx code.
+TEST_F(HttpRequestClassTest, AnyRedirectIsFollowedWhateverBodyItAnnounces) {
+    server.route("/final", TestServer::reply("200 OK", "", "final"));
+    for (const char* status : {"302 Found", "300 Multiple Choices", "399 Unknown"}) {
+        SCOPED_TRACE(status);
+        server.route("/big", [status](const Request&, Connection& c) {
+            c.write("HTTP/1.1 " + std::string(status) + "\r\nLocation: /final\r\n" +
+                    "Connection: close\r\nContent-Length: " + std::to_string(kMaxBodyBytes + 1) +
+                    "\r\n\r\nsome");
+            c.close();
+        });
+        ASSERT_TRUE(fetch(server.url("/big")));
+        EXPECT_EQ(object.get_number("Status"), 200);
+        EXPECT_EQ(text_of(object.get_variant("ResponseBody").to_bytes()), "final");
+    }
+}
+
 TEST_F(HttpRequestClassTest, OptionsStayFromOneOpenToTheNext) {
     server.route("/302", TestServer::reply("302 Found", "Location: /elsewhere\r\n"));
     ASSERT_TRUE(object.put("Option", {6}, 0));
@@ -118,10 +136,11 @@ TEST_F(HttpRequestClassTest, SendFailsWithoutACompleteAnswer) {
         c.close();
     });
     server.route("/ok", TestServer::reply("200 OK", "", "earlier"));
-    ASSERT_TRUE(object.call("SetTimeouts", 500, 500, 500, 500));
     for (const std::string& url : {closed_url(), server.url("/silent"), server.url("/cut")}) {
         SCOPED_TRACE(url);
+        ASSERT_TRUE(object.call("SetTimeouts", 5000, 5000, 5000, 5000));
         ASSERT_TRUE(fetch(server.url("/ok")));
+        ASSERT_TRUE(object.call("SetTimeouts", 500, 500, 500, 500));  // ends the silent one
         ASSERT_TRUE(object.call("Open", "GET", url, false));
         EXPECT_FALSE(object.call("Send"));
         // Nothing of the earlier exchange is left to read.

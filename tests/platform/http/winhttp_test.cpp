@@ -264,24 +264,26 @@ TEST_F(WinHttpTest, EachFailureShowsAtItsStep) {
         c.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart");
         c.stall();
     });
+    constexpr int kSilence = 500;  // for the servers that fall silent; the rest end by themselves
     struct Row {
         std::string url;
         bool sent;
         bool received;
         bool read_failed;
         const char* body;
+        int timeout_ms = 5000;
     } rows[] = {
         {"http://" + closed_address() + "/", false, false, false, ""},
-        {server.url("/silent"), true, false, false, ""},
+        {server.url("/silent"), true, false, false, "", kSilence},
         {server.url("/garbage"), true, false, false, ""},
         {server.url("/loop"), true, false, false, ""},
         {server.url("/cut"), true, true, true, "part"},
-        {server.url("/stalls"), true, true, true, "part"},
+        {server.url("/stalls"), true, true, true, "part", kSilence},
     };
-    Settings settings;
-    settings.timeout_ms = 500;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
+        Settings settings;
+        settings.timeout_ms = row.timeout_ms;
         const Outcome outcome = fetch(row.url, settings);
         EXPECT_EQ(outcome.sent, row.sent);
         EXPECT_EQ(outcome.received, row.received);
