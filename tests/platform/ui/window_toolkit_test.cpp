@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <string>
 #include <vector>
 
 #include "tests/support/gbk.h"
@@ -57,6 +60,24 @@ protected:
     int clicks = 0;
 };
 
+// The window built while the desktop's palette is a dark one: light text on dark ground.
+class DarkDesktopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        desktop_ = QApplication::palette();
+        QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(dark);
+        ASSERT_TRUE(load_start_window(sample_design(), {}));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(start_window()));
+    }
+    void TearDown() override { QApplication::setPalette(desktop_); }
+
+private:
+    QPalette desktop_;
+};
+
 TEST(CentredPosition, DividesTheSpareRoomTruncatingTowardZero) {
     struct Case {
         Size screen;
@@ -95,6 +116,46 @@ TEST_F(WindowToolkitTest, BuildsTheDesignedWindow) {
     EXPECT_EQ(find("line")->geometry(), QRect(5, 30, 200, 24));
     EXPECT_EQ(find("line")->mapTo(tabs, QPoint(0, 0)), QPoint(5, 30));
     EXPECT_EQ(find("label")->mapTo(tabs, QPoint(0, 0)), QPoint(3, 28));
+}
+
+// "#rrggbb" of a colour the widget paints with.
+std::string colour(const QWidget* widget, QPalette::ColorGroup group, QPalette::ColorRole role) {
+    return widget->palette().color(group, role).name().toStdString();
+}
+
+TEST_F(DarkDesktopTest, ControlsKeepTheDesignedColours) {
+    auto* tabs = find<QTabWidget>("tabs");
+    ASSERT_NE(tabs, nullptr);
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        QPalette::ColorRole role;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"window", start_window(), QPalette::Window, "#ffffff"},
+        {"page", tabs->widget(0), QPalette::Window, "#ffffff"},
+        {"tab caption", tabs->tabBar(), QPalette::WindowText, "#000000"},
+        {"tab face", tabs->tabBar(), QPalette::Button, "#f0f0f0"},
+        {"single-line box", find("line"), QPalette::Base, "#ffffff"},
+        {"single-line text", find("line"), QPalette::Text, "#000000"},
+        {"multi-line box", find("lines"), QPalette::Base, "#ffffff"},
+        {"multi-line text", find("lines"), QPalette::Text, "#000000"},
+        {"radio button text", find("one"), QPalette::WindowText, "#000000"},
+        {"radio button ground", find("one"), QPalette::Window, "#ffffff"},
+        {"label text", find("label"), QPalette::WindowText, "#000000"},
+        {"button caption", find("go"), QPalette::ButtonText, "#000000"},
+        {"button face", find("go"), QPalette::Button, "#f0f0f0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same whether or not the window is the active one.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            EXPECT_EQ(colour(c.widget, group, c.role), c.expected);
+        }
+    }
+    // A greyed button's caption is grey on the light face, not the desktop's.
+    EXPECT_EQ(colour(find("go"), QPalette::Disabled, QPalette::ButtonText), "#808080");
 }
 
 TEST_F(WindowToolkitTest, SwitchingPagesShowsOnlyThatPagesControls) {
