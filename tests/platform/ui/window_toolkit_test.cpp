@@ -4,13 +4,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -281,6 +284,60 @@ TEST_F(WindowToolkitTest, EnterBreaksLinesInMultiLineBoxesOnly) {
     line->setFocus();
     QTest::keyClick(line, Qt::Key_Return);
     EXPECT_TRUE(line->hasFocus());
+}
+
+void select_all(QWidget* box) {
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->selectAll();
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(box)) {
+        lines->selectAll();
+    }
+}
+
+void deselect(QWidget* box) {
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->deselect();
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(box)) {
+        QTextCursor cursor = lines->textCursor();
+        cursor.clearSelection();
+        lines->setTextCursor(cursor);
+    }
+}
+
+// Once the focus has left a box, it looks the same with its selection as without it.
+TEST_F(WindowToolkitTest, EditBoxesShowTheirSelectionOnlyWithTheFocus) {
+    QWidget other_window;
+    struct Case {
+        const char* box;
+        const char* focus_goes_to;
+        std::function<void()> move_focus;
+    };
+    const Case cases[] = {
+        {"line", "another control", [] { find("go")->setFocus(); }},
+        {"lines", "another control", [] { find("go")->setFocus(); }},
+        {"line", "another window", [&] { other_window.activateWindow(); }},
+        {"lines", "another window", [&] { other_window.activateWindow(); }},
+    };
+    other_window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box << ", focus to " << c.focus_goes_to);
+        QWidget* box = find(c.box);
+        start_window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(start_window()));
+        ASSERT_TRUE(write_control_property(c.box, TextProperty::text, "selected text"));
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        deselect(box);
+        const QImage unselected_focused = box->grab().toImage();
+        select_all(box);
+        EXPECT_TRUE(box->grab().toImage() != unselected_focused) << "no selection to be seen";
+
+        c.move_focus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->hasFocus(); }));
+        const QImage selected = box->grab().toImage();
+        deselect(box);
+        EXPECT_TRUE(selected == box->grab().toImage()) << "the selection still shows";
+    }
 }
 
 TEST_F(WindowToolkitTest, ProcessPendingEventsHandlesWhatIsQueuedAndReturns) {
