@@ -13,11 +13,13 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/gbk.h"
+#include "tests/support/watchdog.h"
 
 namespace brevora {
 namespace {
@@ -26,6 +28,9 @@ ControlDesign control(std::string_view name, ControlKind kind, int page, Rect re
                       std::string_view caption = {}, unsigned flags = 0) {
     return control_design(name, kind, page, rect, test::gbk(caption), flags);
 }
+
+// Generous for calls that return within a fraction of a second.
+constexpr std::chrono::seconds kHangLimit{20};
 
 // A small two-page window with one control of each kind.
 WindowDesign sample_design() {
@@ -341,6 +346,7 @@ TEST_F(WindowToolkitTest, EditBoxesShowTheirSelectionOnlyWithTheFocus) {
 }
 
 TEST_F(WindowToolkitTest, ProcessPendingEventsHandlesWhatIsQueuedAndReturns) {
+    const test::Watchdog watchdog("process_pending_events", kHangLimit);
     std::vector<int> handled;
     QTimer::singleShot(0, [&] {
         handled.push_back(1);
@@ -360,6 +366,7 @@ TEST_F(WindowToolkitTest, ProcessPendingEventsHandlesWhatIsQueuedAndReturns) {
 }
 
 TEST_F(WindowToolkitTest, AQuitMetInAHandlerWaitsForTheHandlerToReturn) {
+    const test::Watchdog watchdog("run_message_loop after a quit", kHangLimit);
     std::vector<std::string> steps;
     ASSERT_TRUE(load_start_window(sample_design(), {{"go", [&] {
                                                          steps.push_back("handler");
@@ -375,8 +382,9 @@ TEST_F(WindowToolkitTest, AQuitMetInAHandlerWaitsForTheHandlerToReturn) {
 }
 
 TEST_F(WindowToolkitTest, MessageLoopReturnsAtOnceWithoutAWindow) {
+    const test::Watchdog watchdog("run_message_loop without a window", kHangLimit);
     start_window()->close();
-    run_message_loop();  // would never return otherwise
+    run_message_loop();
     SUCCEED();
 }
 
