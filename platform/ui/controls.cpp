@@ -1,6 +1,6 @@
 #include "platform/ui/controls.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,40 +16,59 @@
 namespace brevora {
 namespace {
 
-// A multi-line edit box draws its selection only while it has the focus.
-class MultiLineEdit : public QPlainTextEdit {
+// An edit box draws its selection only while it has the focus: without it the selected text
+// takes the colours of the rest. The selection itself stays, where Qt keeps it at all (a
+// single-line box drops it when another control of the window takes the focus).
+class SelectionOnlyWithFocus : public QObject {
 public:
-    explicit MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
-        setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setTabChangesFocus(true);
-        show_selection(false);
+    explicit SelectionOnlyWithFocus(QWidget* box) : QObject(box), box_(box) {
+        box_->installEventFilter(this);
+        show_selection(box_->hasFocus());
     }
 
 protected:
-    void focusInEvent(QFocusEvent* event) override {
-        show_selection(true);
-        QPlainTextEdit::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        show_selection(false);
-        QPlainTextEdit::focusOutEvent(event);
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ &&
+            (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+            show_selection(event->type() == QEvent::FocusIn);
+        }
+        return QObject::eventFilter(watched, event);
     }
 
 private:
+    // A palette that sets no colour leaves the box with the colours it inherits.
     void show_selection(bool shown) {
-        QPalette colours = palette();
-        const QPalette defaults = QApplication::palette(this);
-        colours.setColor(QPalette::Highlight, shown ? defaults.color(QPalette::Highlight)
-                                                    : colours.color(QPalette::Base));
-        colours.setColor(QPalette::HighlightedText, shown
-                                                        ? defaults.color(QPalette::HighlightedText)
-                                                        : colours.color(QPalette::Text));
-        setPalette(colours);
+        QPalette colours;
+        if (!shown) {
+            const QPalette inherited = box_->palette();
+            for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                colours.setColor(group, QPalette::Highlight,
+                                 inherited.color(group, QPalette::Base));
+                colours.setColor(group, QPalette::HighlightedText,
+                                 inherited.color(group, QPalette::Text));
+            }
+        }
+        box_->setPalette(colours);
     }
+
+    QWidget* box_;
 };
+
+QWidget* multi_line_edit(QWidget* parent) {
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setTabChangesFocus(true);
+    return edit;
+}
+
+QWidget* single_line_edit(QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    return edit;
+}
 
 }  // namespace
 
@@ -79,14 +98,12 @@ QWidget* make_control(const ControlDesign& control, QWidget* parent) {
             tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
             return tabs;
         }
-        case ControlKind::edit_box:
-            if ((control.flags & kMultiLine) != 0) {
-                return new MultiLineEdit(parent);
-            } else {
-                auto* edit = new QLineEdit(parent);
-                edit->setMaxLength(std::numeric_limits<int>::max());
-                return edit;
-            }
+        case ControlKind::edit_box: {
+            QWidget* edit = (control.flags & kMultiLine) != 0 ? multi_line_edit(parent)
+                                                              : single_line_edit(parent);
+            new SelectionOnlyWithFocus(edit);  // owned by the box
+            return edit;
+        }
         case ControlKind::radio_button: {
             auto* radio = new QRadioButton(to_qstring(control.caption), parent);
             radio->setChecked((control.flags & kChecked) != 0);

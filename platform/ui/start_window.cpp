@@ -8,15 +8,25 @@
 #include "platform/ui/controls.h"
 
 namespace brevora {
+namespace {
+
+// The designed colours, whatever the desktop theme: black text on a white window and white
+// edit boxes, buttons and tabs in the light face of ordinary push buttons, greyed text grey.
+// A palette made from these two colours fixes every colour the controls draw with in every
+// group, so none comes from the desktop's palette, save the selection's: the desktop's
+// highlight and highlighted text are chosen to be read together on any ground.
+QPalette designed_colours() {
+    return QPalette(QColor(0xf0, 0xf0, 0xf0), Qt::white);
+}
+
+}  // namespace
 
 StartWindow::StartWindow(const WindowDesign& design) : outer_size_(design.outer_size) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(to_qstring(design.caption));
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    setPalette(colours);
+    setPalette(designed_colours());
     setAutoFillBackground(true);
     setFixedSize(outer_size_.width, outer_size_.height);
 

@@ -84,8 +84,9 @@ TEST_F(BrevoraFaultsTest, ClicksAndTypingDuringTheCopyDelay) {
     ASSERT_EQ(clipboard, qt(kTencentLink));
 
     // The greyed button ignores a click: copying again would put an empty text on the
-    // clipboard.
+    // clipboard, and the program answers the clipboard only after handling the click.
     ASSERT_TRUE(brevora_->click(at::kCopy));
+    EXPECT_EQ(display_->clipboard(), qt(kTencentLink));
     // The other page works meanwhile: a resolve, then its own copy with a delay nested in
     // the first.
     ASSERT_TRUE(brevora_->click(at::kResolveTab));

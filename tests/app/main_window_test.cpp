@@ -90,9 +90,9 @@ TEST_F(MainWindowTest, WindowFrameSizeAndPlace) {
     QWidget* window = start_window();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Brevora"));
     EXPECT_EQ(window->frameGeometry().size(), QSize(373, 250));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const Point corner = centred_position({screen.width(), screen.height()}, {373, 250});
-    EXPECT_EQ(window->frameGeometry().topLeft(), screen.topLeft() + QPoint(corner.x, corner.y));
+    // Centred on the offscreen platform's one screen: ((800 - 373) / 2, (800 - 250) / 2).
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(213, 275));
 
     EXPECT_EQ(window->minimumSize(), window->maximumSize());  // not resizable
     const Qt::WindowFlags flags = window->windowFlags();

@@ -64,7 +64,10 @@ TEST(PumpingDelay, WaitsWithoutUsingTheProcessor) {
 }
 
 TEST(PumpingDelay, ZeroReturnsAtOnce) {
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(pumping_delay(0, 0));
+    // Far more than returning at once takes, even on a loaded machine under the sanitizers.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(PumpingDelay, WithoutATimerEvenAnUnboundedDelayEnds) {

@@ -51,8 +51,11 @@ TEST(WaitableTimer, PastAndZeroDueTimesFireAtOnce) {
     for (const std::int64_t due : cases) {
         SCOPED_TRACE(due);
         WaitableTimer timer;
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(timer.set(due));
         wait_until_fired(timer);
+        // Far more than firing at once takes, even on a loaded machine under the sanitizers.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
 }
 
@@ -71,6 +74,10 @@ TEST(WaitableTimer, FarDueTimesAreAcceptedAndDoNotFire) {
         SCOPED_TRACE(due);
         WaitableTimer timer;
         ASSERT_TRUE(timer.set(due));
+        // A due time misread as a near one would have fired by the time a 50 ms one has.
+        WaitableTimer reference;
+        ASSERT_TRUE(reference.set(-500'000));
+        wait_until_fired(reference);
         EXPECT_FALSE(timer.signalled());
     }
 }

@@ -3,15 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
+#include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/support/gbk.h"
+#include "tests/support/watchdog.h"
 
 namespace brevora {
 namespace {
@@ -20,6 +28,9 @@ ControlDesign control(std::string_view name, ControlKind kind, int page, Rect re
                       std::string_view caption = {}, unsigned flags = 0) {
     return control_design(name, kind, page, rect, test::gbk(caption), flags);
 }
+
+// Generous for calls that return within a fraction of a second.
+constexpr std::chrono::seconds kHangLimit{20};
 
 // A small two-page window with one control of each kind.
 WindowDesign sample_design() {
@@ -55,6 +66,24 @@ protected:
     }
 
     int clicks = 0;
+};
+
+// The window built while the desktop's palette is a dark one: light text on dark ground.
+class DarkDesktopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        desktop_ = QApplication::palette();
+        QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(dark);
+        ASSERT_TRUE(load_start_window(sample_design(), {}));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(start_window()));
+    }
+    void TearDown() override { QApplication::setPalette(desktop_); }
+
+private:
+    QPalette desktop_;
 };
 
 TEST(CentredPosition, DividesTheSpareRoomTruncatingTowardZero) {
@@ -95,6 +124,46 @@ TEST_F(WindowToolkitTest, BuildsTheDesignedWindow) {
     EXPECT_EQ(find("line")->geometry(), QRect(5, 30, 200, 24));
     EXPECT_EQ(find("line")->mapTo(tabs, QPoint(0, 0)), QPoint(5, 30));
     EXPECT_EQ(find("label")->mapTo(tabs, QPoint(0, 0)), QPoint(3, 28));
+}
+
+// "#rrggbb" of a colour the widget paints with.
+std::string colour(const QWidget* widget, QPalette::ColorGroup group, QPalette::ColorRole role) {
+    return widget->palette().color(group, role).name().toStdString();
+}
+
+TEST_F(DarkDesktopTest, ControlsKeepTheDesignedColours) {
+    auto* tabs = find<QTabWidget>("tabs");
+    ASSERT_NE(tabs, nullptr);
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        QPalette::ColorRole role;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"window", start_window(), QPalette::Window, "#ffffff"},
+        {"page", tabs->widget(0), QPalette::Window, "#ffffff"},
+        {"tab caption", tabs->tabBar(), QPalette::WindowText, "#000000"},
+        {"tab face", tabs->tabBar(), QPalette::Button, "#f0f0f0"},
+        {"single-line box", find("line"), QPalette::Base, "#ffffff"},
+        {"single-line text", find("line"), QPalette::Text, "#000000"},
+        {"multi-line box", find("lines"), QPalette::Base, "#ffffff"},
+        {"multi-line text", find("lines"), QPalette::Text, "#000000"},
+        {"radio button text", find("one"), QPalette::WindowText, "#000000"},
+        {"radio button ground", find("one"), QPalette::Window, "#ffffff"},
+        {"label text", find("label"), QPalette::WindowText, "#000000"},
+        {"button caption", find("go"), QPalette::ButtonText, "#000000"},
+        {"button face", find("go"), QPalette::Button, "#f0f0f0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same whether or not the window is the active one.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            EXPECT_EQ(colour(c.widget, group, c.role), c.expected);
+        }
+    }
+    // A greyed button's caption is grey on the light face, not the desktop's.
+    EXPECT_EQ(colour(find("go"), QPalette::Disabled, QPalette::ButtonText), "#808080");
 }
 
 TEST_F(WindowToolkitTest, SwitchingPagesShowsOnlyThatPagesControls) {
@@ -222,7 +291,62 @@ TEST_F(WindowToolkitTest, EnterBreaksLinesInMultiLineBoxesOnly) {
     EXPECT_TRUE(line->hasFocus());
 }
 
+void select_all(QWidget* box) {
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->selectAll();
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(box)) {
+        lines->selectAll();
+    }
+}
+
+void deselect(QWidget* box) {
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->deselect();
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(box)) {
+        QTextCursor cursor = lines->textCursor();
+        cursor.clearSelection();
+        lines->setTextCursor(cursor);
+    }
+}
+
+// Once the focus has left a box, it looks the same with its selection as without it.
+TEST_F(WindowToolkitTest, EditBoxesShowTheirSelectionOnlyWithTheFocus) {
+    QWidget other_window;
+    struct Case {
+        const char* box;
+        const char* focus_goes_to;
+        std::function<void()> move_focus;
+    };
+    const Case cases[] = {
+        {"line", "another control", [] { find("go")->setFocus(); }},
+        {"lines", "another control", [] { find("go")->setFocus(); }},
+        {"line", "another window", [&] { other_window.activateWindow(); }},
+        {"lines", "another window", [&] { other_window.activateWindow(); }},
+    };
+    other_window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box << ", focus to " << c.focus_goes_to);
+        QWidget* box = find(c.box);
+        start_window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(start_window()));
+        ASSERT_TRUE(write_control_property(c.box, TextProperty::text, "selected text"));
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        deselect(box);
+        const QImage unselected_focused = box->grab().toImage();
+        select_all(box);
+        EXPECT_TRUE(box->grab().toImage() != unselected_focused) << "no selection to be seen";
+
+        c.move_focus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->hasFocus(); }));
+        const QImage selected = box->grab().toImage();
+        deselect(box);
+        EXPECT_TRUE(selected == box->grab().toImage()) << "the selection still shows";
+    }
+}
+
 TEST_F(WindowToolkitTest, ProcessPendingEventsHandlesWhatIsQueuedAndReturns) {
+    const test::Watchdog watchdog("process_pending_events", kHangLimit);
     std::vector<int> handled;
     QTimer::singleShot(0, [&] {
         handled.push_back(1);
@@ -242,6 +366,7 @@ TEST_F(WindowToolkitTest, ProcessPendingEventsHandlesWhatIsQueuedAndReturns) {
 }
 
 TEST_F(WindowToolkitTest, AQuitMetInAHandlerWaitsForTheHandlerToReturn) {
+    const test::Watchdog watchdog("run_message_loop after a quit", kHangLimit);
     std::vector<std::string> steps;
     ASSERT_TRUE(load_start_window(sample_design(), {{"go", [&] {
                                                          steps.push_back("handler");
@@ -257,8 +382,9 @@ TEST_F(WindowToolkitTest, AQuitMetInAHandlerWaitsForTheHandlerToReturn) {
 }
 
 TEST_F(WindowToolkitTest, MessageLoopReturnsAtOnceWithoutAWindow) {
+    const test::Watchdog watchdog("run_message_loop without a window", kHangLimit);
     start_window()->close();
-    run_message_loop();  // would never return otherwise
+    run_message_loop();
     SUCCEED();
 }
 
