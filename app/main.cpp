@@ -1,9 +1,11 @@
+#include "app/application_identity.h"
 #include "app/main_window_design.h"
 #include "net/event_pump.h"
 #include "platform/window_toolkit.h"
 
 int main(int argc, char** argv) {
     brevora::WindowToolkit toolkit(argc, argv);
+    brevora::set_application_identity();
     if (!brevora::load_start_window(brevora::main_window_design(),
                                     brevora::main_window_bindings())) {
         return 1;
