@@ -22,9 +22,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The libraries come from the binaries; the window also needs a font with Chinese glyphs and
-# Qt's X11 platform plugin, which the Qt libraries only recommend.
+# The libraries come from the binaries. The window also needs a font with Chinese glyphs, Qt's
+# X11 platform plugin (the Qt libraries only recommend it) and the hicolor theme's index,
+# without which Qt finds no icon in it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-qpa-plugins, hicolor-icon-theme")
 
 include(CPack)
