@@ -5,7 +5,7 @@
 #include "net/cookies.h"
 #include "net/http_method.h"
 #include "net/request_headers.h"
-#include "platform/text_types.h"
+#include "platform/charset/text_types.h"
 
 namespace brevora {
 

@@ -3,7 +3,7 @@
 #include "net/cookies.h"
 #include "net/request_headers.h"
 #include "net/session_headers.h"
-#include "platform/text_types.h"
+#include "platform/charset/text_types.h"
 
 namespace brevora {
 

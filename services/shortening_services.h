@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/text_types.h"
+#include "platform/charset/text_types.h"
 #include "services/service_endpoints.h"
 
 // Each service takes the long address as typed and returns the short link exactly as the
