@@ -1,3 +1,4 @@
+#include "app/application_identity.h"
 #include "app/main_window_design.h"
 #include "net/event_pump.h"
 #include "platform/automation/com_apartment.h"
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     const brevora::ComScope com;
     brevora::register_builtin_classes();
     brevora::WindowToolkit toolkit(argc, argv);
+    brevora::set_application_identity();
     if (!brevora::load_start_window(brevora::main_window_design(),
                                     brevora::main_window_bindings())) {
         return 1;

@@ -10,6 +10,7 @@ packages=(
     xvfb xauth xdotool xclip x11-utils imagemagick iproute2
     fonts-wqy-microhei
     libclang-rt-14-dev valgrind
+    librsvg2-bin desktop-file-utils appstream man-db dpkg-dev file hicolor-icon-theme
 )
 
 missing=()

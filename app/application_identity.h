@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QIcon>
+
+namespace brevora {
+
+// What the desktop knows Brevora by. The desktop entry, the icon and the metainfo are all
+// named after kApplicationId; the window class is kApplicationName, which the desktop
+// entry's StartupWMClass names, so a dock or task bar groups the window under the entry.
+inline constexpr char kApplicationId[] = BREVORA_APP_ID;
+inline constexpr char kApplicationName[] = BREVORA_APP_NAME;
+
+// The window icon: the one installed in the icon theme, or the compiled-in copy when
+// Brevora runs where it was built.
+QIcon application_icon();
+
+// Gives the application its name, version, desktop file name and window icon. Call it after
+// the application object is made and before the first window is: the window system takes
+// the window class from the name when the first window is created.
+void set_application_identity();
+
+}  // namespace brevora

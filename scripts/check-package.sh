@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs a built package with apt, starts /usr/bin/brevora on a private Xvfb display and
+# checks that its window carries the class the desktop entry names, closes it with Esc, then
+# removes the package and checks that none of its files is left. Needs root.
+#   scripts/check-package.sh build-pkg/brevora_1.0.0_amd64.deb
+set -euo pipefail
+deb=$(realpath "$1")
+if [ "$(id -u)" -ne 0 ]; then
+    echo "check-package.sh: needs root (apt-get install)" >&2
+    exit 1
+fi
+fail() {
+    echo "check-package.sh: $*" >&2
+    exit 1
+}
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb"
+installed=$(mktemp)
+trap 'rm -f "$installed"' EXIT
+# Files, and the folders that are the package's own.
+dpkg -L brevora | while read -r path; do
+    if [ ! -d "$path" ] || [[ "$path" == *brevora* ]]; then echo "$path"; fi
+done >"$installed"
+
+entry=/usr/share/applications/io.github.brevora.Brevora.desktop
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$wm_class" ] || fail "$entry names no StartupWMClass"
+man -w brevora >/dev/null || fail "man brevora finds no page"
+
+# A bare Xvfb has no session bus; an address that cannot exist keeps libdbus from forking a
+# launcher to look for one.
+DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus \
+xvfb-run -a -s "-screen 0 1920x1080x24" bash -euo pipefail -c '
+    /usr/bin/brevora &
+    program=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --class "^$1\$" | head -n1)
+    [ -n "$window" ] || { echo "no window of class $1" >&2; exit 1; }
+    xprop -id "$window" WM_CLASS
+    xprop -id "$window" WM_CLASS | grep -qF "\"$1\"" || exit 1
+    xdotool key Escape
+    wait "$program"
+' check "$wm_class" || fail "the installed program did not show its window and end on Esc"
+
+DEBIAN_FRONTEND=noninteractive apt-get remove -y brevora
+left=0
+while read -r path; do
+    if [ -e "$path" ]; then
+        echo "left behind: $path" >&2
+        left=1
+    fi
+done <"$installed"
+[ "$left" -eq 0 ] || fail "files of the package remain after removal"
+echo "check-package.sh: installed, started, closed and removed $(basename "$deb")"
