@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
+
 namespace brevora {
 namespace {
 
 EventPump installed_pump = nullptr;
-long pump_count = 0;
+// Counted from whichever thread runs an exchange (the command-line program runs several).
+std::atomic<long> pump_count = 0;
 
 void process_qt_events() {
     if (QCoreApplication::instance() != nullptr) {

@@ -1,5 +1,6 @@
 #include "platform/automation_object.h"
 
+#include "platform/automation_error.h"
 #include "platform/automation_registry.h"
 
 namespace brevora {
@@ -22,6 +23,7 @@ bool AutomationObject::put(std::string_view member, std::initializer_list<Varian
 
 std::optional<Variant> AutomationObject::invoke(std::string_view member, InvokeKind kind,
                                                 std::vector<Variant> arguments) {
+    clear_automation_error();
     if (!object_) {
         return std::nullopt;
     }

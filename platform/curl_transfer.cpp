@@ -99,6 +99,7 @@ struct Exchange {
     curl_off_t downloaded = 0;
     Clock::time_point last_activity;  // when bytes last moved on the current hop
     bool stalled = false;             // ended for a silence longer than the phase allows
+    bool body_prefix_kept = false;    // ended on purpose once the body prefix was in
 
     bool sending_body() const { return uploaded < static_cast<curl_off_t>(request.body.size()); }
 };
@@ -193,6 +194,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     curl_off_t announced = -1;
     curl_easy_getinfo(exchange.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (exchange.request.method != "HEAD" && !redirect_followed && announced > 0 &&
+        !exchange.request.keep_body_prefix &&
         static_cast<std::uint64_t>(announced) > exchange.request.max_body_bytes) {
         return 0;  // refuse a body announced too large before any of it is read
     }
@@ -211,6 +213,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     BodyBuffer& body = exchange.result.body;
     const std::size_t room = exchange.request.max_body_bytes - body.size();
     body.append(reinterpret_cast<const std::uint8_t*>(data), std::min(total, room));
+    if (total > room && exchange.request.keep_body_prefix && exchange.head_complete) {
+        exchange.body_prefix_kept = true;
+    }
     return total <= room ? total : CURL_WRITEFUNC_ERROR;
 }
 
@@ -277,7 +282,7 @@ CURLcode on_tls_context(CURL*, void* context, void* user) {
 // exchange got: a failure before a connection stood for the request (bad address,
 // resolve, connect, proxy, TLS, certificate) is not_sent whatever its code.
 Outcome classify(CURLcode code, const Exchange& exchange) {
-    if (code == CURLE_OK) {
+    if (code == CURLE_OK || exchange.body_prefix_kept) {
         return exchange.head_complete ? Outcome::complete : Outcome::no_response;
     }
     if (code == CURLE_TOO_MANY_REDIRECTS) {
@@ -295,6 +300,60 @@ Outcome classify(CURLcode code, const Exchange& exchange) {
         return redirects == 0 && exchange.sending_body() ? Outcome::not_sent : Outcome::no_response;
     }
     return Outcome::no_response;
+}
+
+// The same codes read finely, for a caller that tells its user why: what the outcome says
+// about how far the exchange got stays classify's alone.
+TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& exchange) {
+    if (outcome == Outcome::complete) {
+        return TransferFailure::none;
+    }
+    const bool proxied = !exchange.request.proxy.empty();
+    switch (code) {
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return TransferFailure::bad_address;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return TransferFailure::resolve;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_PROXY:
+            return TransferFailure::proxy;
+        case CURLE_COULDNT_CONNECT:
+            return proxied ? TransferFailure::proxy : TransferFailure::connect;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return TransferFailure::certificate;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ENGINE_INITFAILED:
+            return TransferFailure::tls;
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransferFailure::timeout;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return TransferFailure::too_many_redirects;
+        case CURLE_PARTIAL_FILE:
+            return TransferFailure::cut_off;
+        case CURLE_FILESIZE_EXCEEDED:
+            return TransferFailure::too_large;
+        case CURLE_WRITE_ERROR:
+            return exchange.head_complete ? TransferFailure::too_large
+                                          : TransferFailure::no_response;
+        default:
+            break;
+    }
+    if (exchange.stalled) {
+        return TransferFailure::timeout;
+    }
+    switch (outcome) {
+        case Outcome::not_sent:
+            return exchange.connected ? TransferFailure::no_response : TransferFailure::connect;
+        case Outcome::body_failed:
+            return TransferFailure::cut_off;
+        default:
+            return TransferFailure::no_response;
+    }
 }
 
 class Options {
@@ -421,9 +480,11 @@ TransferResult perform(const TransferRequest& request) {
                     [](const auto& h) { return valid_header(h.first, h.second); });
     if (!handle || !headers_ok || !valid_method(request.method) ||
         !build_headers(request, secure, server_headers, proxy_headers)) {
+        result.failure = TransferFailure::refused_request;
         return result;
     }
-    Exchange exchange{request, result, handle.get(), false, false, 0, 0, Clock::now(), false};
+    Exchange exchange{request, result, handle.get(), false, false,
+                      0,       0,      Clock::now(), false, false};
     Options options(handle.get());
     options.set(CURLOPT_URL, request.url.c_str());
     options.set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -472,10 +533,12 @@ TransferResult perform(const TransferRequest& request) {
     options.set(CURLOPT_PROXYHEADER, proxy_headers.get());
     options.set(CURLOPT_HEADEROPT, long{CURLHEADER_SEPARATE});
     if (!options.ok()) {
+        result.failure = TransferFailure::refused_request;
         return result;
     }
     const CURLcode code = curl_easy_perform(handle.get());
     result.outcome = classify(code, exchange);
+    result.failure = failure_of(code, result.outcome, exchange);
     if (result.outcome == Outcome::complete || result.outcome == Outcome::body_failed) {
         curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &result.status);
     } else {

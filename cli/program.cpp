@@ -1,0 +1,52 @@
+#include "cli/program.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/exit_status.h"
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "cli/services_command.h"
+#include "net/event_pump.h"
+#include "platform/curl_transfer.h"
+
+namespace brevora::cli {
+namespace {
+
+// The clients let window events through at fixed points. There is no window here and no
+// application object, and the exchanges run on worker threads: nothing may be processed.
+void no_events() {}
+
+}  // namespace
+
+int run_program(int argc, const char* const* argv) {
+    const Invocation invocation = parse_command_line(argc, argv);
+    if (invocation.exit_status) {
+        if (!invocation.usage_error.empty()) {
+            tell(invocation.usage_error);
+            const std::string usage = usage_text();
+            std::fwrite(usage.data(), 1, usage.size(), stderr);
+        } else {
+            std::fwrite(invocation.output.data(), 1, invocation.output.size(), stdout);
+        }
+        return *invocation.exit_status;
+    }
+    set_event_pump(no_events);  // before any worker thread starts
+    std::ios::sync_with_stdio(false);
+    if (!invocation.common.ca_file.empty()) {
+        curl::add_trusted_ca_file(invocation.common.ca_file);
+    }
+    switch (invocation.command) {
+        case Command::resolve:
+            return run_resolve(invocation.common, invocation.resolve);
+        case Command::shorten:
+            return run_shorten(invocation.common, invocation.shorten);
+        case Command::services:
+            return run_services();
+        case Command::none:
+            break;
+    }
+    return kExitUsage;
+}
+
+}  // namespace brevora::cli
