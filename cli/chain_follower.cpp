@@ -37,6 +37,32 @@ std::string no_redirect_reason(int status) {
     return "no redirect (HTTP " + std::to_string(status) + ")";
 }
 
+// The scheme a reference starts with ("javascript" in "javascript:x"), lower-cased, when it
+// is one libcurl will not parse; empty when the reference names none.
+std::string leading_scheme(std::string_view reference) {
+    const std::size_t colon = reference.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        return {};
+    }
+    std::string scheme;
+    for (const char c : reference.substr(0, colon)) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && (scheme.empty() || !other)) {
+            return {};
+        }
+        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    }
+    return scheme;
+}
+
+std::string unusable_target_reason(std::string_view target) {
+    const std::string scheme = leading_scheme(target);
+    return scheme.empty() || scheme == "http" || scheme == "https"
+               ? "invalid redirect address"
+               : "refused scheme (" + scheme + ")";
+}
+
 LinkOutcome failed(LinkOutcome outcome, std::string reason) {
     outcome.result.clear();
     outcome.error = std::move(reason);
@@ -61,9 +87,12 @@ std::optional<std::string> hop_target(const HopAnswer& answer) {
 }
 
 std::optional<std::string> unrequestable(const std::string& address) {
-    const std::string scheme = curl::url_scheme(address);
+    std::string scheme = curl::url_scheme(address);
     if (scheme.empty()) {
-        return "invalid address";
+        scheme = leading_scheme(address);
+        if (scheme.empty() || scheme == "http" || scheme == "https") {
+            return "invalid address";
+        }
     }
     if (scheme != "http" && scheme != "https") {
         return "refused scheme (" + scheme + ")";
@@ -96,7 +125,7 @@ LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetche
         }
         const auto next = curl::resolve_url_reference(url, *target);
         if (!next) {
-            return failed(std::move(outcome), "invalid redirect address");
+            return failed(std::move(outcome), unusable_target_reason(*target));
         }
         if (auto reason = unrequestable(*next)) {
             return failed(std::move(outcome), *reason);
@@ -131,7 +160,7 @@ LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch
     }
     const auto absolute = curl::resolve_url_reference(link, answer.location);
     if (!absolute) {
-        return failed(std::move(outcome), "invalid redirect address");
+        return failed(std::move(outcome), unusable_target_reason(answer.location));
     }
     outcome.result = *absolute;
     return outcome;
