@@ -2,8 +2,8 @@
 
 #include "app/main_window_design.h"
 #include "app/pumping_delay.h"
-#include "platform/clipboard.h"
-#include "platform/window_toolkit.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/window_toolkit.h"
 
 namespace brevora {
 namespace {

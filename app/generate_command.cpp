@@ -1,8 +1,8 @@
 #include "app/generate_command.h"
 
 #include "app/main_window_design.h"
-#include "platform/busy_cursor.h"
-#include "platform/window_toolkit.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/window_toolkit.h"
 #include "services/shortening_services.h"
 
 namespace brevora {

@@ -1,8 +1,13 @@
 #include "app/main_window_design.h"
 #include "net/event_pump.h"
-#include "platform/window_toolkit.h"
+#include "platform/automation/com_apartment.h"
+#include "platform/builtin_classes.h"
+#include "platform/ui/window_toolkit.h"
 
 int main(int argc, char** argv) {
+    // The automation runtime stays initialised on the GUI thread for the whole run.
+    const brevora::ComScope com;
+    brevora::register_builtin_classes();
     brevora::WindowToolkit toolkit(argc, argv);
     if (!brevora::load_start_window(brevora::main_window_design(),
                                     brevora::main_window_bindings())) {

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/window_toolkit.h"
+#include "platform/ui/window_toolkit.h"
 
 namespace brevora {
 

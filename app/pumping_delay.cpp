@@ -1,7 +1,7 @@
 #include "app/pumping_delay.h"
 
-#include "platform/waitable_timer.h"
-#include "platform/window_toolkit.h"
+#include "platform/ui/waitable_timer.h"
+#include "platform/ui/window_toolkit.h"
 
 namespace brevora {
 namespace {

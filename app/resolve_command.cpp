@@ -3,8 +3,8 @@
 #include "app/main_window_design.h"
 #include "net/location_header.h"
 #include "net/request_object_fetch.h"
-#include "platform/busy_cursor.h"
-#include "platform/window_toolkit.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/window_toolkit.h"
 
 namespace brevora {
 

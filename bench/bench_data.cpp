@@ -4,7 +4,7 @@
 #include <random>
 #include <string_view>
 
-#include "platform/codepage.h"
+#include "platform/charset/codepage.h"
 
 namespace brevora::bench {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/text_types.h"
+#include "platform/charset/text_types.h"
 
 // Inputs for the benchmarks, the same bytes on every run: a fixed seed and a generator whose
 // output the standard fixes.

@@ -19,7 +19,7 @@
 #include "bench_data.h"
 #include "net/request_object_fetch.h"
 #include "net/session_fetch.h"
-#include "platform/winhttp.h"
+#include "platform/http/winhttp.h"
 #include "tests/support/test_ca.h"
 #include "tests/support/test_server.h"
 
@@ -230,7 +230,3 @@ BENCHMARK(large_body_session)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillise
 
 }  // namespace
 }  // namespace brevora::bench
-
-// Our own main: brevora_test_support carries the test programs' main, which the linker would
-// otherwise take from it.
-BENCHMARK_MAIN();

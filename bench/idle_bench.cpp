@@ -9,7 +9,7 @@
 #include "app/main_window_design.h"
 #include "app/pumping_delay.h"
 #include "net/event_pump.h"
-#include "platform/window_toolkit.h"
+#include "platform/ui/window_toolkit.h"
 
 namespace brevora::bench {
 namespace {

@@ -9,7 +9,7 @@
 #include "bench_data.h"
 #include "net/cookies.h"
 #include "net/request_headers.h"
-#include "platform/codepage.h"
+#include "platform/charset/codepage.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
 #include "text/url_encode.h"

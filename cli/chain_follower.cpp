@@ -4,8 +4,8 @@
 
 #include "cli/failure_text.h"
 #include "cli/meta_refresh.h"
-#include "platform/curl_url.h"
-#include "platform/url_reference.h"
+#include "platform/http/curl_url.h"
+#include "platform/http/url_reference.h"
 
 namespace brevora::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/transfer_failure.h"
+#include "platform/http/transfer_failure.h"
 
 namespace brevora::cli {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/transfer_failure.h"
+#include "platform/http/transfer_failure.h"
 
 namespace brevora::cli {
 

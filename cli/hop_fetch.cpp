@@ -2,7 +2,7 @@
 
 #include "net/location_header.h"
 #include "net/request_object_fetch.h"
-#include "platform/codepage.h"
+#include "platform/charset/codepage.h"
 
 namespace brevora::cli {
 namespace {

@@ -7,18 +7,10 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/services_command.h"
-#include "net/event_pump.h"
-#include "platform/curl_transfer.h"
+#include "platform/builtin_classes.h"
+#include "platform/http/curl_transfer.h"
 
 namespace brevora::cli {
-namespace {
-
-// The clients let window events through at fixed points. There is no window here and no
-// application object, and the exchanges run on worker threads: nothing may be processed.
-void no_events() {}
-
-}  // namespace
-
 int run_program(int argc, const char* const* argv) {
     const Invocation invocation = parse_command_line(argc, argv);
     if (invocation.exit_status) {
@@ -31,7 +23,10 @@ int run_program(int argc, const char* const* argv) {
         }
         return *invocation.exit_status;
     }
-    set_event_pump(no_events);  // before any worker thread starts
+    // Before any worker thread starts: the registry is only read while exchanges run. No
+    // event pump is installed, so the points where the clients let window events through
+    // process nothing: there is no window, and the exchanges run on worker threads.
+    register_builtin_classes();
     std::ios::sync_with_stdio(false);
     if (!invocation.common.ca_file.empty()) {
         curl::add_trusted_ca_file(invocation.common.ca_file);

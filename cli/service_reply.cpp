@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/curl_url.h"
+#include "platform/http/curl_url.h"
 
 namespace brevora::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "cli/failure_text.h"
-#include "platform/codepage.h"
+#include "platform/charset/codepage.h"
 #include "services/keyless_services.h"
 #include "services/shortening_services.h"
 

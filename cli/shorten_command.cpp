@@ -5,7 +5,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/service_table.h"
-#include "platform/curl_url.h"
+#include "platform/http/curl_url.h"
 #include "services/service_endpoints.h"
 
 namespace brevora::cli {

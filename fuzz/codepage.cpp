@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/codepage.h"
+#include "platform/charset/codepage.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/winhttp.h"
+#include "platform/http/winhttp.h"
 
 using brevora::fuzz::check;
 

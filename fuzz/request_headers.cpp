@@ -6,8 +6,8 @@
 
 #include "fuzz/fuzz_input.h"
 #include "net/request_headers.h"
-#include "platform/automation_object.h"
-#include "platform/dispatch.h"
+#include "platform/automation/automation_object.h"
+#include "platform/automation/dispatch.h"
 #include "text/text_primitives.h"
 
 namespace {

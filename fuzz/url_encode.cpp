@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/codepage.h"
+#include "platform/charset/codepage.h"
 #include "text/url_encode.h"
 
 namespace {

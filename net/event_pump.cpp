@@ -1,21 +1,13 @@
 #include "net/event_pump.h"
 
-#include <QCoreApplication>
-
 #include <atomic>
 
 namespace brevora {
 namespace {
 
 EventPump installed_pump = nullptr;
-// Counted from whichever thread runs an exchange (the command-line program runs several).
+// Counted from every thread that runs an exchange; only the GUI thread installs a pump.
 std::atomic<long> pump_count = 0;
-
-void process_qt_events() {
-    if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::processEvents();
-    }
-}
 
 }  // namespace
 
@@ -25,7 +17,9 @@ void set_event_pump(EventPump pump) {
 
 void pump_pending_events() {
     ++pump_count;
-    (installed_pump != nullptr ? installed_pump : process_qt_events)();
+    if (installed_pump != nullptr) {
+        installed_pump();
+    }
 }
 
 long pump_pending_events_count() {

@@ -6,9 +6,9 @@ namespace brevora {
 // allows it (after a transfer, after the charset sniff). A click processed here runs its
 // handler nested in the current one.
 //
-// The application installs its window toolkit's pump with set_event_pump; until then, or
-// after set_event_pump(nullptr), pending Qt events are processed when a QCoreApplication
-// exists and nothing happens otherwise. GUI thread only.
+// The window installs its toolkit's pump with set_event_pump at start-up; until then, or
+// after set_event_pump(nullptr), nothing runs, as in a program without a window. Install
+// the pump before any exchange starts, on the thread that runs the window.
 using EventPump = void (*)();
 void set_event_pump(EventPump pump);
 

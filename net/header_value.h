@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "net/request_headers.h"
-#include "platform/text_types.h"
+#include "platform/charset/text_types.h"
 #include "text/text_primitives.h"
 
 namespace brevora {

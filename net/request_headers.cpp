@@ -3,7 +3,7 @@
 #include <array>
 
 #include "net/http_method.h"
-#include "platform/automation_object.h"
+#include "platform/automation/automation_object.h"
 #include "text/text_primitives.h"
 
 namespace brevora {

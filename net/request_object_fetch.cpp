@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "net/basic_credentials.h"
-#include "platform/automation_error.h"
-#include "platform/automation_object.h"
-#include "platform/com_apartment.h"
+#include "platform/automation/automation_error.h"
+#include "platform/automation/automation_object.h"
+#include "platform/automation/com_apartment.h"
 #include "text/text_primitives.h"
 
 namespace brevora {

@@ -5,8 +5,8 @@
 #include "net/cookies.h"
 #include "net/http_method.h"
 #include "net/request_headers.h"
-#include "platform/text_types.h"
-#include "platform/transfer_failure.h"
+#include "platform/charset/text_types.h"
+#include "platform/http/transfer_failure.h"
 
 namespace brevora {
 

@@ -6,10 +6,10 @@
 #include <span>
 
 #include "net/event_pump.h"
-#include "platform/automation_object.h"
-#include "platform/codepage.h"
-#include "platform/com_apartment.h"
-#include "platform/dispatch.h"
+#include "platform/automation/automation_object.h"
+#include "platform/automation/com_apartment.h"
+#include "platform/automation/dispatch.h"
+#include "platform/charset/codepage.h"
 #include "text/text_primitives.h"
 
 namespace brevora {

@@ -6,9 +6,9 @@
 #include "net/event_pump.h"
 #include "net/http_method.h"
 #include "net/response_text.h"
-#include "platform/codepage.h"
-#include "platform/http_limits.h"
-#include "platform/winhttp.h"
+#include "platform/charset/codepage.h"
+#include "platform/http/http_limits.h"
+#include "platform/http/winhttp.h"
 #include "text/regex_object.h"
 #include "text/text_primitives.h"
 

@@ -1,17 +1,16 @@
 #include "platform/builtin_classes.h"
 
-#include "platform/http_request_class.h"
-#include "platform/regexp_class.h"
-#include "platform/text_stream_class.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/charset/text_stream_class.h"
+#include "platform/http/http_request_class.h"
+#include "platform/regex/regexp_class.h"
 
 namespace brevora {
 
-std::vector<AutomationClass> builtin_automation_classes() {
-    return {
-        regexp_class(),
-        text_stream_class(),
-        http_request_class(),
-    };
+void register_builtin_classes() {
+    register_automation_class(regexp_class());
+    register_automation_class(text_stream_class());
+    register_automation_class(http_request_class());
 }
 
 }  // namespace brevora

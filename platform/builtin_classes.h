@@ -1,13 +1,9 @@
 #pragma once
 
-#include <vector>
-
-#include "platform/automation_registry.h"
-
 namespace brevora {
 
-// The classes every process starts with: the HTTP request object, the text stream and the
-// regular-expression object.
-std::vector<AutomationClass> builtin_automation_classes();
+// Registers the classes every process offers: the HTTP request object, the text stream and
+// the regular-expression object. Called once at start-up, before any object is created.
+void register_builtin_classes();
 
 }  // namespace brevora

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/text_types.h"
-#include "platform/transfer_failure.h"
+#include "platform/charset/text_types.h"
+#include "platform/http/transfer_failure.h"
 
 namespace brevora {
 

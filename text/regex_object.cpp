@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/com_apartment.h"
+#include "platform/automation/com_apartment.h"
 #include "text/text_between.h"
 
 namespace brevora {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "platform/automation_object.h"
-#include "platform/text_types.h"
-#include "platform/variant.h"
+#include "platform/automation/automation_object.h"
+#include "platform/automation/variant.h"
+#include "platform/charset/text_types.h"
 #include "text/text_primitives.h"
 
 namespace brevora {

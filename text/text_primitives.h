@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_types.h"
+#include "platform/charset/text_types.h"
 
 // The primitives every other text operation is built from. Positions are 1-based byte
 // positions, -1 means not found, and only ASCII letters are ever folded for case.

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/text_types.h"
+#include "platform/charset/text_types.h"
 
 namespace brevora {
 

@@ -5,9 +5,9 @@
 
 #include "app/generate_command.h"
 #include "app/main_window_design.h"
-#include "platform/busy_cursor.h"
-#include "platform/window_toolkit.h"
-#include "platform/winhttp.h"
+#include "platform/http/winhttp.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/window_toolkit.h"
 #include "tests/app/window_driver.h"
 #include "tests/support/gbk.h"
 #include "tests/support/test_server.h"

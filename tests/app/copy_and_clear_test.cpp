@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/main_window_design.h"
-#include "platform/clipboard.h"
-#include "platform/window_toolkit.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/window_toolkit.h"
 #include "tests/app/window_driver.h"
-#include "tests/platform/without_descriptors.h"
+#include "tests/platform/ui/without_descriptors.h"
 #include "tests/support/gbk.h"
 
 namespace brevora {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window_design.h"
-#include "platform/busy_cursor.h"
-#include "platform/http_limits.h"
-#include "platform/window_toolkit.h"
+#include "platform/http/http_limits.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/window_toolkit.h"
 #include "tests/app/window_driver.h"
 #include "tests/net/misbehaving_servers.h"
 #include "tests/support/gbk.h"

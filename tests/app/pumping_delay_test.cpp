@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "tests/platform/without_descriptors.h"
+#include "tests/platform/ui/without_descriptors.h"
 
 namespace brevora {
 namespace {

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/main_window_design.h"
-#include "platform/window_toolkit.h"
+#include "platform/ui/window_toolkit.h"
 
 namespace brevora::test {
 

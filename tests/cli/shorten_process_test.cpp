@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/codepage.h"
-#include "platform/winhttp.h"
+#include "platform/charset/codepage.h"
+#include "platform/http/winhttp.h"
 #include "services/shortening_services.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/test_server.h"

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/com_apartment.h"
-#include "platform/http_limits.h"
-#include "platform/winhttp.h"
+#include "platform/automation/com_apartment.h"
+#include "platform/http/http_limits.h"
+#include "platform/http/winhttp.h"
 
 namespace brevora::test::hostile {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "net/request_object_fetch.h"
 #include "net/session_fetch.h"
-#include "platform/http_limits.h"
+#include "platform/http/http_limits.h"
 #include "tests/net/misbehaving_servers.h"
 #include "tests/support/gbk.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation_registry.h"
-#include "platform/dispatch.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/automation/dispatch.h"
 
 namespace brevora::test {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/http_method.h"
-#include "platform/automation_object.h"
+#include "platform/automation/automation_object.h"
 #include "tests/net/recording_request.h"
 #include "tests/support/gbk.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "net/request_object_fetch.h"
-#include "platform/com_apartment.h"
+#include "platform/automation/com_apartment.h"
 #include "tests/support/test_server.h"
 
 namespace brevora {

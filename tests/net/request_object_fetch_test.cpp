@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/automation_object.h"
-#include "platform/com_apartment.h"
+#include "platform/automation/automation_object.h"
+#include "platform/automation/com_apartment.h"
 #include "tests/net/recording_request.h"
 
 namespace brevora {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "net/event_pump.h"
-#include "platform/automation_registry.h"
-#include "platform/com_apartment.h"
-#include "platform/text_stream_class.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/automation/com_apartment.h"
+#include "platform/charset/text_stream_class.h"
 #include "tests/support/gbk.h"
 
 namespace brevora {

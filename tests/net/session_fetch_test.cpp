@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "net/event_pump.h"
-#include "platform/com_apartment.h"
-#include "platform/winhttp.h"
+#include "platform/automation/com_apartment.h"
+#include "platform/http/winhttp.h"
 #include "tests/support/gbk.h"
 #include "tests/support/test_server.h"
 

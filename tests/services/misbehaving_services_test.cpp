@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/http_limits.h"
+#include "platform/http/http_limits.h"
 #include "services/shortening_services.h"
 #include "tests/net/misbehaving_servers.h"
 #include "tests/support/gbk.h"

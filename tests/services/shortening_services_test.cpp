@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/winhttp.h"
+#include "platform/http/winhttp.h"
 #include "tests/support/gbk.h"
 #include "tests/support/test_server.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/gbk.h"
 
-#include "platform/codepage.h"
+#include "platform/charset/codepage.h"
 
 namespace brevora::test {
 

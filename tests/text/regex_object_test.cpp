@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation_registry.h"
-#include "platform/com_apartment.h"
-#include "platform/regexp_class.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/automation/com_apartment.h"
+#include "platform/regex/regexp_class.h"
 #include "tests/support/gbk.h"
 
 namespace brevora {

@@ -1,0 +1,56 @@
+#include "platform/automation/automation_object.h"
+
+#include "platform/automation/automation_error.h"
+#include "platform/automation/automation_registry.h"
+#include "platform/charset/ascii_case.h"
+
+namespace brevora {
+
+bool AutomationObject::create(std::string_view prog_id) {
+    auto instance = create_automation_instance(prog_id);
+    if (!instance) {
+        return false;
+    }
+    object_ = std::move(instance);
+    return true;
+}
+
+bool AutomationObject::put(std::string_view member, std::initializer_list<Variant> indexes,
+                           const Variant& value) {
+    std::vector<Variant> arguments(indexes);
+    arguments.push_back(value);
+    return invoke(member, InvokeKind::property_put, std::move(arguments)).has_value();
+}
+
+std::optional<Variant> AutomationObject::invoke(std::string_view member, InvokeKind kind,
+                                                std::vector<Variant> arguments) {
+    clear_automation_error();
+    if (!object_) {
+        return std::nullopt;
+    }
+    // Hold a reference of our own: the member may release the caller's last one.
+    const auto object = object_;
+    return object->invoke(member, kind, arguments);
+}
+
+Text AutomationObject::text_of(const std::optional<Variant>& result) {
+    return result ? result->to_text() : Text{};
+}
+
+double AutomationObject::number_of(const std::optional<Variant>& result) {
+    return result ? result->to_number().value_or(0.0) : 0.0;
+}
+
+AutomationObject AutomationObject::object_of(const std::optional<Variant>& result) {
+    return AutomationObject(result ? result->to_object() : nullptr);
+}
+
+Variant AutomationObject::variant_of(const std::optional<Variant>& result) {
+    return result ? *result : Variant::empty();
+}
+
+bool same_member(std::string_view a, std::string_view b) {
+    return equal_ignoring_ascii_case(a, b);
+}
+
+}  // namespace brevora

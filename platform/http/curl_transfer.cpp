@@ -1,0 +1,158 @@
+#include "platform/http/curl_transfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+#include "platform/charset/ascii_case.h"
+#include "platform/http/curl_handles.h"
+#include "platform/http/transfer_exchange.h"
+#include "platform/http/transfer_headers.h"
+#include "platform/http/trusted_certificates.h"
+
+namespace brevora::curl {
+namespace {
+
+void global_init_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+class Options {
+public:
+    explicit Options(CURL* handle) : handle_(handle) {}
+    template <class T>
+    void set(CURLoption option, T value) {
+        ok_ = ok_ && curl_easy_setopt(handle_, option, value) == CURLE_OK;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    CURL* handle_;
+    bool ok_ = true;
+};
+
+void set_timeouts(Options& options, const Timeouts& timeouts) {
+    if (timeouts.connect_ms > 0) {
+        options.set(CURLOPT_CONNECTTIMEOUT_MS, long{timeouts.resolve_ms} + timeouts.connect_ms);
+    }
+    if (timeouts.connect_ms > 0 && timeouts.send_ms > 0 && timeouts.receive_ms > 0) {
+        options.set(CURLOPT_TIMEOUT_MS, long{timeouts.resolve_ms} + timeouts.connect_ms +
+                                            timeouts.send_ms + timeouts.receive_ms);
+    }
+}
+
+void set_method_and_body(Options& options, const TransferRequest& request) {
+    const std::string& method = request.method;
+    if (method == "HEAD") {
+        options.set(CURLOPT_NOBODY, 1L);
+    } else if (method == "POST" || method == "PUT" || !request.body.empty()) {
+        static const char kNoBody[] = "";
+        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        options.set(CURLOPT_POSTFIELDS, request.body.empty()
+                                            ? kNoBody
+                                            : reinterpret_cast<const char*>(request.body.data()));
+        if (method != "POST") {  // POST stays implicit so a 302 turns it into a GET
+            options.set(CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+    } else if (method == "GET") {
+        options.set(CURLOPT_HTTPGET, 1L);
+    } else {
+        options.set(CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+}
+
+}  // namespace
+
+bool http_and_https_available() {
+    global_init_once();
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    bool http = false;
+    bool https = false;
+    for (const char* const* protocol = info->protocols; *protocol != nullptr; ++protocol) {
+        http = http || std::string_view(*protocol) == "http";
+        https = https || std::string_view(*protocol) == "https";
+    }
+    return http && https;
+}
+
+TransferResult perform(const TransferRequest& request) {
+    global_init_once();
+    TransferResult result;
+    EasyHandle handle(curl_easy_init());
+    const bool secure =
+        request.url.size() >= 6 && equal_ignoring_ascii_case(request.url.substr(0, 6), "https:");
+    HeaderList server_headers;
+    HeaderList proxy_headers;
+    const bool headers_ok =
+        std::all_of(request.headers.begin(), request.headers.end(),
+                    [](const auto& h) { return valid_header(h.first, h.second); });
+    if (!handle || !headers_ok || !valid_method(request.method) ||
+        !build_headers(request, secure, server_headers, proxy_headers)) {
+        result.failure = TransferFailure::refused_request;
+        return result;
+    }
+    Exchange exchange{request, result, handle.get(), false, false,
+                      0,       0,      Clock::now(), false, false};
+    Options options(handle.get());
+    options.set(CURLOPT_URL, request.url.c_str());
+    options.set(CURLOPT_PROTOCOLS_STR, "http,https");
+    options.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    options.set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1});
+    options.set(CURLOPT_NOSIGNAL, 1L);
+    options.set(CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    options.set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    options.set(CURLOPT_HEADERFUNCTION, on_header);
+    options.set(CURLOPT_HEADERDATA, &exchange);
+    options.set(CURLOPT_WRITEFUNCTION, on_body);
+    options.set(CURLOPT_WRITEDATA, &exchange);
+    options.set(CURLOPT_PREREQFUNCTION, on_request_ready);
+    options.set(CURLOPT_PREREQDATA, &exchange);
+    options.set(CURLOPT_XFERINFOFUNCTION, on_progress);
+    options.set(CURLOPT_XFERINFODATA, &exchange);
+    options.set(CURLOPT_NOPROGRESS, 0L);
+    options.set(CURLOPT_SSL_VERIFYPEER, request.verify_peer ? 1L : 0L);
+    options.set(CURLOPT_SSL_VERIFYHOST, request.verify_host ? 2L : 0L);
+    // An empty proxy and an empty no-proxy list also shut out the proxy variables of the
+    // environment: only what the caller set is used.
+    const std::string proxy =
+        request.proxy.empty() || request.proxy.find("://") != std::string::npos
+            ? request.proxy
+            : "http://" + request.proxy;
+    options.set(CURLOPT_PROXY, proxy.c_str());
+    options.set(CURLOPT_NOPROXY, "");
+    options.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (!request.user.empty()) {
+        options.set(CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
+        options.set(CURLOPT_USERNAME, request.user.c_str());
+        options.set(CURLOPT_PASSWORD, request.password.c_str());
+    }
+    if (!request.proxy_user.empty()) {
+        options.set(CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
+        options.set(CURLOPT_PROXYUSERNAME, request.proxy_user.c_str());
+        options.set(CURLOPT_PROXYPASSWORD, request.proxy_password.c_str());
+    }
+    set_timeouts(options, request.timeouts);
+    set_method_and_body(options, request);
+    options.set(CURLOPT_HTTPHEADER, server_headers.get());
+    options.set(CURLOPT_PROXYHEADER, proxy_headers.get());
+    options.set(CURLOPT_HEADEROPT, long{CURLHEADER_SEPARATE});
+    if (!options.ok() || !use_trusted_store(handle.get())) {
+        result.failure = TransferFailure::refused_request;
+        return result;
+    }
+    const CURLcode code = curl_easy_perform(handle.get());
+    result.outcome = classify(code, exchange);
+    result.failure = failure_of(code, result.outcome, exchange);
+    if (result.outcome == Outcome::complete || result.outcome == Outcome::body_failed) {
+        curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    } else {
+        result.head.clear();
+        result.body.clear();
+    }
+    return result;
+}
+
+}  // namespace brevora::curl

@@ -1,0 +1,239 @@
+#include "platform/http/transfer_exchange.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/charset/ascii_case.h"
+
+namespace brevora::curl {
+namespace {
+
+long status_of(std::string_view status_line) {
+    const std::size_t space = status_line.find(' ');
+    long status = 0;
+    if (space != std::string_view::npos) {
+        std::from_chars(status_line.data() + space + 1, status_line.data() + status_line.size(),
+                        status);
+    }
+    return status;
+}
+
+// Whether libcurl, told to follow redirects, goes on from a response with this head.
+bool redirects_somewhere(long status, std::string_view head) {
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) {
+        return false;
+    }
+    for (std::size_t at = head.find("\r\n"); at != std::string_view::npos;
+         at = head.find("\r\n", at + 2)) {
+        const std::string_view line = head.substr(at + 2, 9);
+        if (line.size() == 9 && equal_ignoring_ascii_case(line, "Location:")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a header line names a transfer coding other than chunked. libcurl undoes gzip,
+// deflate and brotli transfer codings although this client never offers them (it sends no
+// TE line), so such a body would come out as bytes the server never sent, inflated by a
+// decompressor working on hostile input. The response is refused instead.
+bool unasked_transfer_coding(std::string_view line) {
+    constexpr std::string_view kName = "Transfer-Encoding:";
+    if (line.size() < kName.size() ||
+        !equal_ignoring_ascii_case(line.substr(0, kName.size()), kName)) {
+        return false;
+    }
+    std::string_view codings = line.substr(kName.size());
+    for (;;) {
+        const std::size_t comma = codings.find(',');
+        std::string_view coding = codings.substr(0, comma);
+        while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t')) {
+            coding.remove_prefix(1);
+        }
+        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) {
+            coding.remove_suffix(1);
+        }
+        if (!coding.empty() && !equal_ignoring_ascii_case(coding, "chunked")) {
+            return true;
+        }
+        if (comma == std::string_view::npos) {
+            return false;
+        }
+        codings.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    const std::size_t total = size * count;
+    exchange.last_activity = Clock::now();
+    std::string_view line(data, total);
+    if (line.starts_with("HTTP/")) {  // a new response: a redirect target or after a 1xx
+        exchange.result.head.clear();
+        exchange.result.body.clear();
+        exchange.head_complete = false;
+    } else if (exchange.head_complete) {
+        return total;  // trailers of a chunked body are no part of the head
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (unasked_transfer_coding(line)) {
+        return 0;
+    }
+    if (!line.empty()) {
+        exchange.result.head.append(line).append("\r\n");
+        return total;
+    }
+    const long status = status_of(exchange.result.head);
+    if (status >= 100 && status < 200) {
+        return total;  // an interim response; the real one follows
+    }
+    exchange.head_complete = true;
+    const bool redirect_followed =
+        exchange.request.follow_redirects && redirects_somewhere(status, exchange.result.head);
+    if (redirect_followed) {
+        exchange.connected = false;  // until the next hop's connection stands
+        exchange.result.redirected = true;
+    }
+    curl_off_t announced = -1;
+    curl_easy_getinfo(exchange.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (exchange.request.method != "HEAD" && !redirect_followed && announced > 0 &&
+        !exchange.request.keep_body_prefix &&
+        static_cast<std::uint64_t>(announced) > exchange.request.max_body_bytes) {
+        return 0;  // refuse a body announced too large before any of it is read
+    }
+    if (exchange.request.method != "HEAD" && !redirect_followed && announced > 0) {
+        // One buffer of the announced size: no regrowth, no assembly from blocks later.
+        exchange.result.body.expect(static_cast<std::size_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(announced), exchange.request.max_body_bytes)));
+    }
+    return total;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    const std::size_t total = size * count;
+    exchange.last_activity = Clock::now();
+    BodyBuffer& body = exchange.result.body;
+    const std::size_t room = exchange.request.max_body_bytes - body.size();
+    body.append(reinterpret_cast<const std::uint8_t*>(data), std::min(total, room));
+    if (total > room && exchange.request.keep_body_prefix) {
+        exchange.body_prefix_kept = true;
+    }
+    return total <= room ? total : CURL_WRITEFUNC_ERROR;
+}
+
+int on_request_ready(void* user, char*, char*, int, int) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    exchange.connected = true;
+    exchange.head_complete = false;
+    exchange.uploaded = 0;
+    exchange.downloaded = 0;
+    exchange.last_activity = Clock::now();
+    exchange.result.head.clear();
+    exchange.result.body.clear();
+    return CURL_PREREQFUNC_OK;
+}
+
+// libcurl calls this at least once a second. A connected hop on which no byte has moved
+// for longer than the send or receive timeout (send while the body is still going out) is
+// ended here: libcurl's own low-speed check averages over seconds and lets a server that
+// sent a little and then fell silent hold the exchange much longer.
+int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    const auto now = Clock::now();
+    if (downloaded != exchange.downloaded || uploaded != exchange.uploaded) {
+        exchange.downloaded = downloaded;
+        exchange.uploaded = uploaded;
+        exchange.last_activity = now;
+        return 0;
+    }
+    const Timeouts& timeouts = exchange.request.timeouts;
+    const int limit_ms = exchange.sending_body() ? timeouts.send_ms : timeouts.receive_ms;
+    if (!exchange.connected || limit_ms <= 0 ||
+        now - exchange.last_activity <= std::chrono::milliseconds(limit_ms)) {
+        return 0;
+    }
+    exchange.stalled = true;
+    return 1;
+}
+
+// The one place where libcurl's result codes become outcomes. What matters is how far the
+// exchange got: a failure before a connection stood for the request (bad address,
+// resolve, connect, proxy, TLS, certificate) is not_sent whatever its code.
+Outcome classify(CURLcode code, const Exchange& exchange) {
+    if (code == CURLE_OK || exchange.body_prefix_kept) {
+        return exchange.head_complete ? Outcome::complete : Outcome::no_response;
+    }
+    if (code == CURLE_TOO_MANY_REDIRECTS) {
+        return Outcome::no_response;
+    }
+    if (!exchange.connected || code == CURLE_SEND_ERROR) {
+        return Outcome::not_sent;
+    }
+    if (exchange.head_complete) {
+        return Outcome::body_failed;
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT || exchange.stalled) {
+        long redirects = 0;
+        curl_easy_getinfo(exchange.handle, CURLINFO_REDIRECT_COUNT, &redirects);
+        return redirects == 0 && exchange.sending_body() ? Outcome::not_sent : Outcome::no_response;
+    }
+    return Outcome::no_response;
+}
+
+TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& exchange) {
+    if (outcome == Outcome::complete) {
+        return TransferFailure::none;
+    }
+    const bool proxied = !exchange.request.proxy.empty();
+    switch (code) {
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return TransferFailure::bad_address;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return TransferFailure::resolve;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_PROXY:
+            return TransferFailure::proxy;
+        case CURLE_COULDNT_CONNECT:
+            return proxied ? TransferFailure::proxy : TransferFailure::connect;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return TransferFailure::certificate;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ENGINE_INITFAILED:
+            return TransferFailure::tls;
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransferFailure::timeout;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return TransferFailure::too_many_redirects;
+        case CURLE_PARTIAL_FILE:
+            return TransferFailure::cut_off;
+        case CURLE_FILESIZE_EXCEEDED:
+            return TransferFailure::too_large;
+        case CURLE_WRITE_ERROR:
+            return exchange.head_complete ? TransferFailure::too_large
+                                          : TransferFailure::no_response;
+        default:
+            break;
+    }
+    if (exchange.stalled) {
+        return TransferFailure::timeout;
+    }
+    if (outcome == Outcome::not_sent) {
+        return exchange.connected ? TransferFailure::no_response : TransferFailure::connect;
+    }
+    return outcome == Outcome::body_failed ? TransferFailure::cut_off
+                                           : TransferFailure::no_response;
+}
+
+}  // namespace brevora::curl

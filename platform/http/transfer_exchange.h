@@ -1,0 +1,49 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/http/curl_transfer.h"
+
+// What happens while one transfer runs: libcurl's callbacks keep the final response's
+// head and body, enforce the body limit and the silence timeouts, and refuse transfer
+// codings nobody asked for. classify turns libcurl's result into an Outcome.
+namespace brevora::curl {
+
+using Clock = std::chrono::steady_clock;
+
+// The state the callbacks share during one perform.
+struct Exchange {
+    const TransferRequest& request;
+    TransferResult& result;
+    CURL* handle;
+    bool connected = false;      // a connection stood for the current hop's request
+    bool head_complete = false;  // the current response's head has ended
+    curl_off_t uploaded = 0;     // body bytes of the current request sent so far
+    curl_off_t downloaded = 0;
+    Clock::time_point last_activity;  // when bytes last moved on the current hop
+    bool stalled = false;             // ended for a silence longer than the phase allows
+    bool body_prefix_kept = false;    // ended on purpose once the body prefix was in
+
+    bool sending_body() const { return uploaded < static_cast<curl_off_t>(request.body.size()); }
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user);
+int on_request_ready(void* user, char* conn_primary_ip, char* conn_local_ip, int conn_primary_port,
+                     int conn_local_port);
+int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded);
+
+// The one place where libcurl's result codes become outcomes. What matters is how far the
+// exchange got: a failure before a connection stood for the request (bad address,
+// resolve, connect, proxy, TLS, certificate) is not_sent whatever its code.
+Outcome classify(CURLcode code, const Exchange& exchange);
+
+// The same codes read finely, for a caller that tells its user why the outcome is not
+// complete; none when it is.
+TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& exchange);
+
+}  // namespace brevora::curl

@@ -1,0 +1,188 @@
+#include "platform/regex/pattern.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+namespace brevora::regex {
+namespace {
+
+// Bounds of one pcre2_match call. The match limit counts main-loop turns and restarts at
+// every start position; depth and heap bound the backtracking memory (the interpreter
+// keeps it on the heap, so the C stack is never at risk; JIT is not used, it ignores them).
+constexpr std::uint32_t kMatchLimit = 1'000'000;
+constexpr std::uint32_t kDepthLimit = 100'000;
+constexpr std::uint32_t kHeapLimitKib = 16 * 1024;
+
+template <auto Free>
+struct Deleter {
+    template <class T>
+    void operator()(T* pointer) const {
+        Free(pointer);
+    }
+};
+using Code = std::unique_ptr<pcre2_code, Deleter<pcre2_code_free>>;
+using CompileContext = std::unique_ptr<pcre2_compile_context, Deleter<pcre2_compile_context_free>>;
+using MatchContext = std::unique_ptr<pcre2_match_context, Deleter<pcre2_match_context_free>>;
+using MatchData = std::unique_ptr<pcre2_match_data, Deleter<pcre2_match_data_free>>;
+
+PCRE2_SPTR units(std::u16string_view text) {
+    return reinterpret_cast<PCRE2_SPTR>(text.data());
+}
+
+Code compile(std::u16string_view pattern, bool ignore_case, bool multiline) {
+    const CompileContext context(pcre2_compile_context_create(nullptr));
+    if (!context) {
+        return nullptr;
+    }
+    pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
+    // No PCRE2_UTF: like JavaScript, the engine sees UTF-16 code units, so any subject is
+    // valid and offsets are unit counts. No PCRE2_UCP: \w \d \s stay ASCII.
+    std::uint32_t options =
+        PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_DOLLAR_ENDONLY;
+    if (ignore_case) {
+        options |= PCRE2_CASELESS;
+    }
+    if (multiline) {
+        options |= PCRE2_MULTILINE;
+    }
+    int error = 0;
+    PCRE2_SIZE error_offset = 0;
+    return Code(pcre2_compile(units(pattern), pattern.size(), options, &error, &error_offset,
+                              context.get()));
+}
+
+// Compiled patterns by pattern and flags, shared by every object of the process: callers
+// make a fresh object per call with the same few patterns, and compiling took longer than
+// matching a small page. A compiled pattern is read-only while matching, so sharing it
+// between threads is safe. The cache forgets everything once it is full, which bounds it
+// without bookkeeping; the patterns in use come back at once.
+class CodeCache {
+public:
+    SharedCode get(std::u16string_view pattern, bool ignore_case, bool multiline) {
+        std::u16string key(pattern);
+        key.push_back(ignore_case ? u'i' : u'-');
+        key.push_back(multiline ? u'm' : u'-');
+        {
+            const std::lock_guard lock(mutex_);
+            const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                            [&](const auto& entry) { return entry.first == key; });
+            if (found != entries_.end()) {
+                return found->second;
+            }
+        }
+        SharedCode code(compile(pattern, ignore_case, multiline).release(), pcre2_code_free);
+        if (!code) {
+            return nullptr;
+        }
+        const std::lock_guard lock(mutex_);
+        if (entries_.size() >= kEntries) {
+            entries_.clear();
+        }
+        entries_.emplace_back(std::move(key), code);
+        return code;
+    }
+
+private:
+    static constexpr std::size_t kEntries = 32;
+    std::mutex mutex_;
+    std::vector<std::pair<std::u16string, SharedCode>> entries_;
+};
+
+}  // namespace
+
+SharedCode compiled_pattern(std::u16string_view pattern, bool ignore_case, bool multiline) {
+    static CodeCache cache;
+    return cache.get(pattern, ignore_case, multiline);
+}
+
+// This is where PCRE2's error codes become the failure the automation layer reports.
+std::optional<std::vector<Found>> find_matches(const pcre2_code* code, std::u16string_view subject,
+                                               bool global) {
+    const MatchData data(pcre2_match_data_create_from_pattern(code, nullptr));
+    const MatchContext context(pcre2_match_context_create(nullptr));
+    if (!data || !context) {
+        return std::nullopt;
+    }
+    pcre2_set_match_limit(context.get(), kMatchLimit);
+    pcre2_set_depth_limit(context.get(), kDepthLimit);
+    pcre2_set_heap_limit(context.get(), kHeapLimitKib);
+
+    std::vector<Found> matches;
+    std::size_t from = 0;
+    while (from <= subject.size()) {
+        const int rc =
+            pcre2_match(code, units(subject), subject.size(), from, 0, data.get(), context.get());
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            break;
+        }
+        if (rc <= 0) {
+            return std::nullopt;  // a bound was hit, or memory ran out
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+        Found found(pcre2_get_ovector_count(data.get()));
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (ovector[2 * i] != PCRE2_UNSET) {
+                found[i] = {ovector[2 * i], ovector[2 * i + 1], true};
+            }
+        }
+        matches.push_back(std::move(found));
+        if (!global) {
+            break;
+        }
+        // An empty match moves on by one unit, so the loop always ends.
+        const Span& whole = matches.back()[0];
+        from = std::max(whole.end > whole.start ? whole.end : whole.end + 1, from + 1);
+    }
+    return matches;
+}
+
+std::u16string_view text_of(std::u16string_view subject, const Span& span) {
+    return span.set ? subject.substr(span.start, span.end - span.start) : std::u16string_view{};
+}
+
+void expand(std::u16string_view replacement, std::u16string_view subject, const Found& found,
+            std::u16string& out) {
+    const std::size_t groups = found.size() - 1;
+    auto digit = [&](std::size_t at) -> std::optional<std::size_t> {
+        if (at < replacement.size() && replacement[at] >= u'0' && replacement[at] <= u'9') {
+            return static_cast<std::size_t>(replacement[at] - u'0');
+        }
+        return std::nullopt;
+    };
+    for (std::size_t i = 0; i < replacement.size(); ++i) {
+        const char16_t c = replacement[i];
+        const char16_t next = i + 1 < replacement.size() ? replacement[i + 1] : u'\0';
+        if (c != u'$' || i + 1 == replacement.size()) {
+            out.push_back(c);
+        } else if (next == u'$') {
+            out.push_back(u'$');
+            ++i;
+        } else if (next == u'&') {
+            out.append(text_of(subject, found[0]));
+            ++i;
+        } else if (next == u'`') {
+            out.append(subject.substr(0, found[0].start));
+            ++i;
+        } else if (next == u'\'') {
+            out.append(subject.substr(found[0].end));
+            ++i;
+        } else if (const auto first = digit(i + 1)) {
+            const auto second = digit(i + 2);
+            if (second && *first * 10 + *second >= 1 && *first * 10 + *second <= groups) {
+                out.append(text_of(subject, found[*first * 10 + *second]));
+                i += 2;
+            } else if (*first >= 1 && *first <= groups) {
+                out.append(text_of(subject, found[*first]));
+                ++i;
+            } else {
+                out.push_back(c);
+            }
+        } else {
+            out.push_back(c);
+        }
+    }
+}
+
+}  // namespace brevora::regex

@@ -1,0 +1,46 @@
+#pragma once
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Patterns compiled and matched by PCRE2 over UTF-16 code units, with the options and bounds
+// of the regular-expression object: JavaScript-like syntax, ASCII classes, bounded
+// backtracking. Offsets are code units.
+namespace brevora::regex {
+
+using SharedCode = std::shared_ptr<const pcre2_code>;
+
+struct Span {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool set = false;
+};
+
+// One match: the whole match first, then one span per capture group.
+using Found = std::vector<Span>;
+
+// The compiled pattern, from a cache shared by the whole process; null when the pattern
+// does not compile.
+SharedCode compiled_pattern(std::u16string_view pattern, bool ignore_case, bool multiline);
+
+// Every match (only the first unless `global`), or nullopt when matching failed: a bound was
+// hit or memory ran out.
+std::optional<std::vector<Found>> find_matches(const pcre2_code* code, std::u16string_view subject,
+                                               bool global);
+
+// The text a span covers; empty for an unset group.
+std::u16string_view text_of(std::u16string_view subject, const Span& span);
+
+// Appends `replacement` for one match, expanding $1..$99, $&, $`, $' and $$. A "$" that
+// starts none of these, or names a group the pattern lacks, stays as it is.
+void expand(std::u16string_view replacement, std::u16string_view subject, const Found& found,
+            std::u16string& out);
+
+}  // namespace brevora::regex

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/http/curl_transfer.h"
+#include "tests/support/test_server.h"
+
+namespace brevora::curl {
+namespace {
+
+using test::Connection;
+using test::Request;
+using test::TestServer;
+
+std::string text_of(BodyBuffer& body) {
+    const Bytes bytes = body.take_all();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A port nothing listens on: taken from a server that has been shut down.
+std::uint16_t closed_port() {
+    return TestServer().port();
+}
+
+class CurlTransferTest : public testing::Test {
+protected:
+    TransferRequest get(std::string_view path) {
+        TransferRequest request;
+        request.url = server.url(path);
+        request.timeouts = {0, 5000, 5000, 2000};
+        return request;
+    }
+    TestServer server;
+};
+
+TEST_F(CurlTransferTest, SendsExactlyTheCallersLinesAndNoneOfItsOwn) {
+    server.route("/x", TestServer::reply("200 OK", "X-A: 1\r\n", "hello"));
+    TransferRequest request = get("/x?q=1");
+    request.method = "POST";
+    request.headers = {
+        {"User-Agent", "UA"}, {"x-lower", "v"}, {"Empty", ""}, {"X-Twice", "1"}, {"X-Twice", "2"}};
+    request.body.assign(2000, 'b');  // large enough for libcurl to want a 100-continue
+    TransferResult result = perform(request);
+
+    EXPECT_EQ(result.outcome, Outcome::complete);
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.head, "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 5\r\n");
+    EXPECT_EQ(text_of(result.body), "hello");
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    EXPECT_EQ(server.last_request()->raw, "POST /x?q=1 HTTP/1.1\r\nHost: " + host +
+                                              "\r\nUser-Agent: UA\r\nx-lower: v\r\nEmpty:\r\n"
+                                              "X-Twice: 1\r\nX-Twice: 2\r\n"
+                                              "Content-Length: 2000\r\n\r\n" +
+                                              std::string(2000, 'b'));
+}
+
+TEST_F(CurlTransferTest, MethodsAndBodies) {
+    server.route("/m", TestServer::reply("200 OK"));
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    struct Row {
+        const char* method;
+        std::string body;
+        std::string expected;
+    } rows[] = {
+        {"GET", "", "GET /m HTTP/1.1\r\n" + host + "\r\n"},
+        {"POST", "", "POST /m HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n"},
+        {"PUT", "p", "PUT /m HTTP/1.1\r\n" + host + "Content-Length: 1\r\n\r\np"},
+        {"DELETE", "", "DELETE /m HTTP/1.1\r\n" + host + "\r\n"},
+        {"OPTIONS", "", "OPTIONS /m HTTP/1.1\r\n" + host + "\r\n"},
+        {"GET", "g", "GET /m HTTP/1.1\r\n" + host + "Content-Length: 1\r\n\r\ng"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.method + (" " + row.body));
+        TransferRequest request = get("/m");
+        request.method = row.method;
+        request.body.assign(row.body.begin(), row.body.end());
+        EXPECT_EQ(perform(request).outcome, Outcome::complete);
+        EXPECT_EQ(server.last_request()->raw, row.expected);
+    }
+}
+
+TEST_F(CurlTransferTest, HeadRequestWithALargeAnnouncedBodyCompletes) {
+    server.route("/h", [](const Request&, Connection& c) {
+        c.write("HTTP/1.1 200 OK\r\nContent-Length: 900000000\r\n\r\n");
+    });
+    TransferRequest request = get("/h");
+    request.method = "HEAD";
+    TransferResult result = perform(request);
+    EXPECT_EQ(result.outcome, Outcome::complete);
+    EXPECT_EQ(result.body.size(), 0u);
+}
+
+TEST_F(CurlTransferTest, RefusesSmuggledLinesBeforeSendingAnything) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"X-A", "1\r\nX-Injected: 1"},
+        {"X-A", "1\n2"},
+        {"", "v"},
+        {"X A", "v"},
+        {"X:A", "v"},
+        {"X;A", "v"},
+        {"X-\xE4", "v"},
+        {"X-A", std::string("a\0b", 3)},
+    };
+    for (const auto& [name, value] : rows) {
+        SCOPED_TRACE(name + ": " + value);
+        TransferRequest request = get("/x");
+        request.headers = {{name, value}};
+        EXPECT_EQ(perform(request).outcome, Outcome::not_sent);
+    }
+    TransferRequest bad_method = get("/x");
+    bad_method.method = "GET /evil";
+    EXPECT_EQ(perform(bad_method).outcome, Outcome::not_sent);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
+    server.route("/ok", TestServer::reply("200 OK", "", "body"));
+    server.route("/garbage", [](const Request&, Connection& c) { c.write("NONSENSE\r\n\r\n"); });
+    server.route("/close", [](const Request&, Connection& c) { c.close(); });
+    server.route("/reset", [](const Request&, Connection& c) { c.reset(); });
+    server.route("/half-head", [](const Request&, Connection& c) {
+        c.write("HTTP/1.1 200 OK\r\nContent-Le");
+        c.close();
+    });
+    server.route("/silent", [](const Request&, Connection& c) { c.stall(); });
+    server.route("/cut", [](const Request&, Connection& c) {
+        c.write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nfour");
+        c.close();
+    });
+    server.route("/cut-reset", [](const Request&, Connection& c) {
+        c.write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nfour");
+        c.reset();
+    });
+    server.route("/body-stalls", [](const Request&, Connection& c) {
+        c.write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nfour");
+        c.stall();
+    });
+    server.route("/drip", [](const Request&, Connection& c) {
+        c.drip("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\ndripping",
+               std::chrono::milliseconds(50), 8);
+    });
+    server.route("/loop", TestServer::reply("302 Found", "Location: /loop\r\n"));
+    server.route("/302-cut", [](const Request&, Connection& c) {
+        c.write("HTTP/1.1 302 Found\r\nContent-Length: 10\r\n\r\nab");  // nowhere to go
+        c.close();
+    });
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+    server.route("/to-refused", TestServer::reply("302 Found", "Location: " + refused + "\r\n"));
+    server.route("/to-file", TestServer::reply("302 Found", "Location: file:///etc/passwd\r\n"));
+
+    struct Row {
+        std::string url;
+        Outcome outcome;
+        const char* body;
+    } rows[] = {
+        {server.url("/ok"), Outcome::complete, "body"},
+        {server.url("/nowhere"), Outcome::complete, ""},       // a 404 is an answer
+        {server.url("/drip"), Outcome::complete, "dripping"},  // slow is not silent
+        {refused, Outcome::not_sent, ""},
+        {"ftp://127.0.0.1/", Outcome::not_sent, ""},
+        {"file:///etc/passwd", Outcome::not_sent, ""},
+        {server.url("/garbage"), Outcome::no_response, ""},
+        {server.url("/close"), Outcome::no_response, ""},
+        {server.url("/reset"), Outcome::no_response, ""},
+        {server.url("/half-head"), Outcome::no_response, ""},
+        {server.url("/silent"), Outcome::no_response, ""},
+        {server.url("/loop"), Outcome::no_response, ""},
+        {server.url("/to-refused"), Outcome::not_sent, ""},
+        {server.url("/to-file"), Outcome::not_sent, ""},
+        {server.url("/cut"), Outcome::body_failed, "four"},
+        {server.url("/302-cut"), Outcome::body_failed, "ab"},
+        {server.url("/cut-reset"), Outcome::body_failed, "four"},
+        {server.url("/body-stalls"), Outcome::body_failed, "four"},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        TransferRequest request = get("");
+        request.url = row.url;
+        request.timeouts = {0, 2000, 2000, 1000};
+        TransferResult result = perform(request);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(text_of(result.body), row.body);
+        if (row.outcome == Outcome::no_response || row.outcome == Outcome::not_sent) {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.head, "");
+        }
+    }
+}
+
+TEST_F(CurlTransferTest, KeepsOnlyTheFinalHeadOfARedirectChain) {
+    server.route("/a",
+                 TestServer::reply("301 Moved Permanently", "Location: /b\r\nX-A: a\r\n", "a"));
+    server.route("/b", [](const Request&, Connection& c) {
+        c.write("HTTP/1.1 100 Continue\r\n\r\n");
+        c.respond("200 OK", "X-B: b\r\n", "final");
+    });
+    TransferResult followed = perform(get("/a"));
+    EXPECT_EQ(followed.outcome, Outcome::complete);
+    EXPECT_EQ(followed.status, 200);
+    EXPECT_EQ(followed.head, "HTTP/1.1 200 OK\r\nX-B: b\r\nContent-Length: 5\r\n");
+    EXPECT_EQ(text_of(followed.body), "final");
+
+    TransferRequest not_followed = get("/a");
+    not_followed.follow_redirects = false;
+    TransferResult result = perform(not_followed);
+    EXPECT_EQ(result.status, 301);
+    EXPECT_EQ(result.head,
+              "HTTP/1.1 301 Moved Permanently\r\nLocation: /b\r\nX-A: a\r\nContent-Length: 1\r\n");
+    EXPECT_EQ(text_of(result.body), "a");
+}
+
+TEST_F(CurlTransferTest, HeadLinesArriveAsSentWithTheirLineEndsMadeCrlf) {
+    server.route("/lf", [](const Request&, Connection& c) {
+        c.write(
+            "HTTP/1.1 200 OK\nlocation: /\xE4\xB8\xAD\nX-Gbk: \xD6\xD0\r\nContent-Length: 0\n\n");
+    });
+    TransferResult result = perform(get("/lf"));
+    EXPECT_EQ(result.outcome, Outcome::complete);
+    EXPECT_EQ(
+        result.head,
+        "HTTP/1.1 200 OK\r\nlocation: /\xE4\xB8\xAD\r\nX-Gbk: \xD6\xD0\r\nContent-Length: 0\r\n");
+}
+
+TEST_F(CurlTransferTest, BodyIsCappedWhetherAnnouncedOrNot) {
+    server.route("/streamed", TestServer::stream_body(5000));
+    server.route("/announced", TestServer::announce_body(1001));
+    server.route("/exact", TestServer::reply("200 OK", "", std::string(1000, 'e')));
+    for (const char* path : {"/streamed", "/announced"}) {
+        SCOPED_TRACE(path);
+        TransferRequest request = get(path);
+        request.max_body_bytes = 1000;
+        TransferResult result = perform(request);
+        EXPECT_EQ(result.outcome, Outcome::body_failed);
+        EXPECT_LE(result.body.size(), 1000u);
+        EXPECT_EQ(result.status, 200);
+    }
+    TransferRequest exact = get("/exact");
+    exact.max_body_bytes = 1000;
+    EXPECT_EQ(perform(exact).outcome, Outcome::complete);
+}
+
+TEST_F(CurlTransferTest, ProxyAuthorizationReachesOnlyAProxy) {
+    server.route("*", TestServer::reply("200 OK"));
+    TransferRequest direct = get("/p");
+    direct.headers = {{"Proxy-Authorization", "Basic eDp5"}, {"X-A", "1"}};
+    ASSERT_EQ(perform(direct).outcome, Outcome::complete);
+    EXPECT_FALSE(server.last_request()->header("Proxy-Authorization"));
+
+    TransferRequest proxied = direct;
+    proxied.url = "http://target.invalid/p";
+    proxied.proxy = "127.0.0.1:" + std::to_string(server.port());
+    ASSERT_EQ(perform(proxied).outcome, Outcome::complete);
+    const Request seen = *server.last_request();
+    EXPECT_EQ(seen.target, "http://target.invalid/p");
+    EXPECT_EQ(seen.header("Proxy-Authorization"), "Basic eDp5");
+}
+
+TEST_F(CurlTransferTest, ProxyVariablesOfTheEnvironmentAreIgnored) {
+    server.route("/d", TestServer::reply("200 OK"));
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(closed_port());
+    setenv("http_proxy", unreachable.c_str(), 1);
+    setenv("HTTPS_PROXY", unreachable.c_str(), 1);
+    setenv("ALL_PROXY", unreachable.c_str(), 1);
+    const Outcome outcome = perform(get("/d")).outcome;
+    unsetenv("http_proxy");
+    unsetenv("HTTPS_PROXY");
+    unsetenv("ALL_PROXY");
+    EXPECT_EQ(outcome, Outcome::complete);
+}
+
+TEST(BodyBufferTest, HandsBytesOutInOrderAcrossBlocks) {
+    BodyBuffer body;
+    std::vector<std::uint8_t> data(200 * 1024);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    body.append(data.data(), 1000);
+    body.append(data.data() + 1000, data.size() - 1000);
+    EXPECT_EQ(body.size(), data.size());
+    Bytes out;
+    std::uint8_t chunk[3000];
+    while (const std::size_t n = body.next_block_size()) {
+        const std::size_t got = body.read(chunk, std::min(n, sizeof chunk));
+        out.insert(out.end(), chunk, chunk + got);
+    }
+    EXPECT_EQ(out, data);
+    EXPECT_EQ(body.size(), 0u);
+    EXPECT_EQ(body.read(chunk, sizeof chunk), 0u);
+}
+
+// An announced length gives one buffer; a body that is shorter, longer or read in part
+// still comes out whole and in order.
+TEST(BodyBufferTest, AnnouncedLengthShorterLongerOrPartlyRead) {
+    std::vector<std::uint8_t> data(300 * 1024);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 13);
+    }
+    struct Row {
+        const char* name;
+        std::size_t announced;
+        std::size_t sent;
+        std::size_t read_first;
+    };
+    const Row rows[] = {
+        {"as announced", data.size(), data.size(), 0},
+        {"shorter", data.size(), 1000, 0},
+        {"longer", 70 * 1024, data.size(), 0},
+        {"none announced", 0, data.size(), 0},
+        {"read in part first", data.size(), data.size(), 5},
+        {"longer, read in part first", 70 * 1024, data.size(), 100 * 1024},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BodyBuffer body;
+        body.expect(row.announced);
+        for (std::size_t at = 0; at < row.sent; at += 16 * 1024) {
+            body.append(data.data() + at, std::min<std::size_t>(16 * 1024, row.sent - at));
+        }
+        Bytes out(row.read_first);
+        EXPECT_EQ(body.read(out.data(), out.size()), row.read_first);
+        EXPECT_EQ(body.size(), row.sent - row.read_first);
+        const Bytes rest = body.take_all();
+        out.insert(out.end(), rest.begin(), rest.end());
+        EXPECT_EQ(out, Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(row.sent)));
+        EXPECT_EQ(body.size(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace brevora::curl
