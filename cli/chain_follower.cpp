@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "cli/ascii_text.h"
 #include "cli/failure_text.h"
 #include "cli/meta_refresh.h"
 #include "platform/http/curl_url.h"
@@ -10,24 +11,10 @@
 namespace brevora::cli {
 namespace {
 
-bool contains_letters(std::string_view text, std::string_view word) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
-        std::size_t i = 0;
-        while (i < word.size() && lower(text[at + i]) == word[i]) {
-            ++i;
-        }
-        if (i == word.size()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A page without a Content-Type is taken for HTML when it starts like markup.
 bool is_html(const HopAnswer& answer) {
     if (!answer.content_type.empty()) {
-        return contains_letters(answer.content_type, "html");
+        return contains_ignoring_case(answer.content_type, "html");
     }
     const std::size_t first = answer.body.find_first_not_of(" \t\r\n");
     return first != std::string::npos && answer.body[first] == '<';

@@ -2,23 +2,10 @@
 
 #include <algorithm>
 
+#include "cli/ascii_text.h"
+
 namespace brevora::cli {
 namespace {
-
-// Not isspace(): its answer depends on the locale.
-bool blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // "scheme://" at the start, the scheme as RFC 3986 spells one: a letter, then letters,
 // digits, "+", "-" or ".".
@@ -38,7 +25,7 @@ bool names_scheme(std::string_view text) {
 }  // namespace
 
 std::optional<InputItem> read_input_line(std::string_view line) {
-    const std::string_view text = trimmed(line);
+    const std::string_view text = trim_blanks(line);
     if (text.empty() || text.front() == '#') {
         return std::nullopt;
     }

@@ -3,45 +3,16 @@
 #include <array>
 #include <utility>
 
+#include "cli/ascii_text.h"
+#include "platform/charset/ascii_case.h"
+
 namespace brevora::cli {
 namespace {
 
-// Not the <cctype> functions: their answers depend on the locale.
-bool blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool same_letters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool starts_with_letters(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && same_letters(text.substr(0, prefix.size()), prefix);
-}
-
 void skip_blanks(std::string_view& text) {
-    while (!text.empty() && blank(text.front())) {
+    while (!text.empty() && is_blank(text.front())) {
         text.remove_prefix(1);
     }
-}
-
-std::string_view trim_end(std::string_view text) {
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // The references a hand-written content attribute uses; others stay as written.
@@ -61,7 +32,7 @@ std::string undo_references(std::string_view text) {
         bool replaced = false;
         if (text.front() == '&') {
             for (const auto& [reference, character] : kReferences) {
-                if (starts_with_letters(text, reference)) {
+                if (starts_with_ignoring_case(text, reference)) {
                     out.push_back(character);
                     text.remove_prefix(reference.size());
                     replaced = true;
@@ -87,7 +58,7 @@ struct MetaAttributes {
 MetaAttributes read_attributes(std::string_view& html) {
     MetaAttributes found;
     for (;;) {
-        while (!html.empty() && (blank(html.front()) || html.front() == '/')) {
+        while (!html.empty() && (is_blank(html.front()) || html.front() == '/')) {
             html.remove_prefix(1);
         }
         if (html.empty() || html.front() == '>') {
@@ -97,7 +68,7 @@ MetaAttributes read_attributes(std::string_view& html) {
             return found;
         }
         std::size_t name_end = 0;
-        while (name_end < html.size() && !blank(html[name_end]) && html[name_end] != '=' &&
+        while (name_end < html.size() && !is_blank(html[name_end]) && html[name_end] != '=' &&
                html[name_end] != '>' && html[name_end] != '/') {
             ++name_end;
         }
@@ -116,16 +87,16 @@ MetaAttributes read_attributes(std::string_view& html) {
                 html.remove_prefix(close == std::string_view::npos ? html.size() : close + 1);
             } else {
                 std::size_t end = 0;
-                while (end < html.size() && !blank(html[end]) && html[end] != '>') {
+                while (end < html.size() && !is_blank(html[end]) && html[end] != '>') {
                     ++end;
                 }
                 value = html.substr(0, end);
                 html.remove_prefix(end);
             }
         }
-        if (same_letters(name, "http-equiv")) {
+        if (equal_ignoring_ascii_case(name, "http-equiv")) {
             found.http_equiv = value;
-        } else if (same_letters(name, "content") && !found.content) {
+        } else if (equal_ignoring_ascii_case(name, "content") && !found.content) {
             found.content = value;
         }
     }
@@ -153,7 +124,7 @@ std::optional<std::string> refresh_target(std::string_view value) {
         return std::nullopt;  // "5x": not a delay followed by an address
     }
     skip_blanks(value);
-    if (starts_with_letters(value, "url")) {
+    if (starts_with_ignoring_case(value, "url")) {
         std::string_view rest = value.substr(3);
         skip_blanks(rest);
         if (!rest.empty() && rest.front() == '=') {
@@ -167,7 +138,7 @@ std::optional<std::string> refresh_target(std::string_view value) {
         value.remove_prefix(1);
         value = value.substr(0, value.find(quote));
     }
-    value = trim_end(value);
+    value = trim_trailing_blanks(value);
     if (value.empty()) {
         return std::nullopt;
     }
@@ -186,13 +157,14 @@ std::optional<std::string> meta_refresh_target(std::string_view html) {
             html.remove_prefix(close == std::string_view::npos ? html.size() : close + 3);
             continue;
         }
-        if (!starts_with_letters(html, "meta") || html.size() < 5 ||
-            !(blank(html[4]) || html[4] == '/')) {
+        if (!starts_with_ignoring_case(html, "meta") || html.size() < 5 ||
+            !(is_blank(html[4]) || html[4] == '/')) {
             continue;
         }
         html.remove_prefix(4);
         const MetaAttributes attributes = read_attributes(html);
-        if (attributes.content && same_letters(trim_end(attributes.http_equiv), "refresh")) {
+        if (attributes.content &&
+            equal_ignoring_ascii_case(trim_trailing_blanks(attributes.http_equiv), "refresh")) {
             if (auto target = refresh_target(undo_references(*attributes.content))) {
                 return target;
             }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/ascii_text.h"
 #include "platform/http/curl_url.h"
 
 namespace brevora::cli {
@@ -11,37 +12,10 @@ namespace {
 
 constexpr std::size_t kMaxReasonBytes = 200;
 
-bool blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool starts_with_letters(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The first line of the trimmed text, cut short where it runs long (an HTML page).
 std::string first_line(std::string_view text) {
-    text = trimmed(text);
-    text = trimmed(text.substr(0, std::min(text.find_first_of("\r\n"), text.size())));
+    text = trim_blanks(text);
+    text = trim_blanks(text.substr(0, std::min(text.find_first_of("\r\n"), text.size())));
     if (text.size() <= kMaxReasonBytes) {
         return std::string(text);
     }
@@ -67,7 +41,7 @@ std::string refusal(int status, std::string_view text) {
 }
 
 ShortLinkReading reading_of(int status, std::string_view candidate, std::string_view text) {
-    const std::string_view link = trimmed(candidate);
+    const std::string_view link = trim_blanks(candidate);
     if (success(status) && is_one_web_address(link)) {
         return {std::string(link), std::nullopt};
     }
@@ -78,11 +52,12 @@ ShortLinkReading reading_of(int status, std::string_view candidate, std::string_
 
 bool is_one_web_address(std::string_view text) {
     if (text.empty() || std::any_of(text.begin(), text.end(), [](char c) {
-            return blank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            return is_blank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
         })) {
         return false;
     }
-    if (!starts_with_letters(text, "http://") && !starts_with_letters(text, "https://")) {
+    if (!starts_with_ignoring_case(text, "http://") &&
+        !starts_with_ignoring_case(text, "https://")) {
         return false;
     }
     return curl::parse_http_url(curl::encode_url_bytes(text)).has_value();
@@ -104,7 +79,7 @@ ShortLinkReading read_keyed_reply(int status, std::string_view text) {
 }
 
 ShortLinkReading read_cut_link(int status, std::string_view link, std::string_view page) {
-    if (success(status) && trimmed(link).empty()) {
+    if (success(status) && trim_blanks(link).empty()) {
         return {{}, "no short link in the page (HTTP " + std::to_string(status) + ")"};
     }
     return reading_of(status, link, page);
