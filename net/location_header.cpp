@@ -4,11 +4,10 @@
 
 namespace brevora {
 
-Text location_header(std::string_view response_headers) {
-    constexpr std::string_view kName = "Location";
+Text named_header_value(std::string_view response_headers, std::string_view name) {
     for (std::string_view line : split(response_headers, "\r\n")) {
         const std::size_t colon = line.find(':');
-        if (colon != kName.size() || search(line, kName, 1, true) != 1) {
+        if (colon != name.size() || search(line, name, 1, true) != 1) {
             continue;
         }
         std::string_view value = line.substr(colon + 1);
@@ -18,6 +17,10 @@ Text location_header(std::string_view response_headers) {
         return Text(value);
     }
     return {};
+}
+
+Text location_header(std::string_view response_headers) {
+    return named_header_value(response_headers, "Location");
 }
 
 }  // namespace brevora

@@ -12,4 +12,7 @@ namespace brevora {
 // Empty when no line carries that name.
 Text location_header(std::string_view response_headers);
 
+// The same rule for any header name (ASCII letters, digits and "-").
+Text named_header_value(std::string_view response_headers, std::string_view name);
+
 }  // namespace brevora

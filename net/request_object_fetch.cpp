@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "net/basic_credentials.h"
+#include "platform/automation/automation_error.h"
 #include "platform/automation/automation_object.h"
 #include "platform/automation/com_apartment.h"
 #include "text/text_primitives.h"
@@ -18,6 +19,7 @@ constexpr std::string_view kRequestProgId = "WinHttp.WinHttpRequest.5.1";
 constexpr std::int32_t kProxySettingProxy = 2;  // HTTPREQUEST_PROXYSETTING_PROXY
 constexpr std::int32_t kOptionSslErrorIgnoreFlags = 4;
 constexpr std::int32_t kOptionEnableRedirects = 6;
+constexpr std::int32_t kOptionBodyPrefixBytes = 0x4201;  // our request object's own
 // Unknown certification authority, wrong usage, invalid common name, invalid date.
 constexpr std::int32_t kIgnoredCertificateErrors = 0x3300;
 constexpr std::int32_t kDefaultTimeoutMs = 15000;
@@ -62,6 +64,9 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
     if (options.request_object) {
         object.copy_from(*options.request_object);
     } else if (!object.create(kRequestProgId)) {
+        if (options.failure != nullptr) {
+            *options.failure = TransferFailure::refused_request;
+        }
         return {};
     }
 
@@ -76,7 +81,13 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
     if (options.no_redirect) {
         object.put("Option", {Variant(kOptionEnableRedirects)}, Variant(0));
     }
-    object.put("Option", {Variant(kOptionSslErrorIgnoreFlags)}, Variant(kIgnoredCertificateErrors));
+    object.put("Option", {Variant(kOptionSslErrorIgnoreFlags)},
+               Variant(options.verify_certificates ? 0 : kIgnoredCertificateErrors));
+    if (options.body_prefix_bytes > 0) {
+        const auto limit = std::min<std::size_t>(options.body_prefix_bytes, INT32_MAX);
+        object.put("Option", {Variant(kOptionBodyPrefixBytes)},
+                   Variant(static_cast<std::int32_t>(limit)));
+    }
 
     if (options.add_default_headers) {
         headers = add_default_request_headers(headers, url, method);
@@ -97,10 +108,11 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
     }
     apply_header_block(object, headers);
 
-    if (!options.body_bytes.empty()) {
-        object.call("Send", options.body_bytes);
-    } else {
-        object.call("Send", options.body_text);
+    const bool sent = !options.body_bytes.empty() ? object.call("Send", options.body_bytes)
+                                                  : object.call("Send", options.body_text);
+    if (options.failure != nullptr) {
+        *options.failure =
+            sent ? TransferFailure::none : static_cast<TransferFailure>(automation_error());
     }
 
     Variant response_body = object.get_variant("ResponseBody");

@@ -6,6 +6,7 @@
 #include "net/http_method.h"
 #include "net/request_headers.h"
 #include "platform/charset/text_types.h"
+#include "platform/http/transfer_failure.h"
 
 namespace brevora {
 
@@ -35,6 +36,11 @@ struct RequestObjectOptions {
     bool update_cookies = true;                        // merge into *cookies (only when supplied)
     bool add_default_headers = true;
     bool normalise_header_names = true;
+    // Beyond the object's own parameters, for callers that tell their user more than the
+    // window does; the defaults leave the exchange exactly as above.
+    bool verify_certificates = false;    // true: certificate errors fail the exchange
+    std::size_t body_prefix_bytes = 0;   // > 0: read at most this much of the body
+    TransferFailure* failure = nullptr;  // out: why no response came, none when one did
 };
 
 // One synchronous HTTP exchange through a "WinHttp.WinHttpRequest.5.1" automation object;

@@ -234,6 +234,11 @@ Text session_fetch(std::string_view url, const SessionOptions& options) {
     if (!winhttp::set_option(request, winhttp::Option::disable_feature, winhttp::kDisableCookies)) {
         return exchange.abandon(Failure::cookie_option_refused);
     }
+    if (!options.verify_certificates &&
+        !winhttp::set_option(request, winhttp::Option::security_flags,
+                             winhttp::kIgnoreCertificateErrors)) {
+        return exchange.abandon(Failure::redirect_option_refused);
+    }
     if (options.no_redirect && !winhttp::set_option(request, winhttp::Option::disable_feature,
                                                     winhttp::kDisableRedirects)) {
         return exchange.abandon(Failure::redirect_option_refused);
@@ -249,7 +254,9 @@ Text session_fetch(std::string_view url, const SessionOptions& options) {
 
     const Bytes body =
         options.body_bytes.empty() ? bytes_from_text(options.body_text) : options.body_bytes;
-    if (!winhttp::send_request(request, body)) {
+    const bool sent = winhttp::send_request(request, body);
+    write_output(options.failure, winhttp::transfer_failure(request));
+    if (!sent) {
         return exchange.unwind(Failure::send_failed);
     }
     exchange.succeeded();

@@ -4,6 +4,7 @@
 #include "net/request_headers.h"
 #include "net/session_headers.h"
 #include "platform/charset/text_types.h"
+#include "platform/http/transfer_failure.h"
 
 namespace brevora {
 
@@ -31,6 +32,10 @@ struct SessionOptions {
     bool add_default_headers = true;
     Bytes body_bytes{};
     bool normalise_header_names = true;
+    // Beyond the client's own parameters, for callers that tell their user more than the
+    // window does; the defaults leave the exchange exactly as above.
+    bool verify_certificates = true;     // false: certificate errors do not stop it
+    TransferFailure* failure = nullptr;  // out: why the transfer failed, none when it did not
 };
 
 // One HTTP or HTTPS exchange on a session of its own, certificates verified. Returns the

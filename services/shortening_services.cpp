@@ -1,39 +1,73 @@
 #include "services/shortening_services.h"
 
-#include "net/request_object_fetch.h"
+#include <charconv>
+
 #include "net/session_fetch.h"
+#include "services/service_exchange.h"
 #include "text/text_between.h"
-#include "text/url_encode.h"
 
 namespace brevora {
 namespace {
 
-Text encoded(std::string_view long_address) {
-    return url_encode(long_address, /*keep_unreserved=*/true, /*as_utf8=*/true);
-}
-
-Text fetch_text(const Text& url) {
-    return text_from_bytes(request_object_fetch(url, {.method = 0}));
+// "200 OK" -> 200; the session client's error texts ("711 ...") are no status at all.
+int status_of(const Text& status_text, bool answered) {
+    int status = 0;
+    if (answered) {
+        std::from_chars(status_text.data(), status_text.data() + status_text.size(), status);
+    }
+    return status;
 }
 
 }  // namespace
 
-Text shorten_tencent(std::string_view long_address, std::string_view endpoint) {
-    return fetch_text(Text(endpoint) + "/gettiny?url=" + encoded(long_address));
+ServiceAnswer ask_tencent(std::string_view long_address, std::string_view endpoint,
+                          const ServiceSettings& settings) {
+    return ask_with_request_object(
+        Text(endpoint) + "/gettiny?url=" + encoded_long_address(long_address), settings);
 }
 
-Text shorten_sina(std::string_view long_address, std::string_view endpoint) {
-    const Text enc = encoded(long_address);
-    const Text page = session_fetch(
-        Text(endpoint) + "/share/share.php?url=" + enc + "&title=Hello" + enc, {.method = 0});
+ServiceAnswer ask_sina(std::string_view long_address, std::string_view endpoint,
+                       const ServiceSettings& settings) {
+    const Text enc = encoded_long_address(long_address);
+    ServiceAnswer answer;
+    Text status_text;
+    HeaderText head;
+    answer.text =
+        session_fetch(Text(endpoint) + "/share/share.php?url=" + enc + "&title=Hello" + enc,
+                      {.method = 0,
+                       .response_headers = &head,
+                       .proxy = settings.proxy,
+                       .timeout_seconds = settings.timeout_seconds,
+                       .status_text = &status_text,
+                       .verify_certificates = settings.certificates != CertificateCheck::ignore,
+                       .failure = &answer.failure});
+    // Only a response writes its head; without one the status text is an error text.
+    answer.status = status_of(status_text, !head.empty());
+    return answer;
+}
+
+ServiceAnswer ask_keyed(std::string_view long_address, std::string_view endpoint,
+                        std::string_view account_key, const ServiceSettings& settings) {
+    return ask_with_request_object(
+        Text(endpoint) + "/api.htm?format=json&key=" + Text(account_key) +
+            "&expireDate=2030-03-31&url=" + encoded_long_address(long_address),
+        settings);
+}
+
+Text sina_link_in_page(std::string_view page) {
     return text_between(page, "scope.short_url = \" ", " \"");
 }
 
+Text shorten_tencent(std::string_view long_address, std::string_view endpoint) {
+    return ask_tencent(long_address, endpoint).text;
+}
+
+Text shorten_sina(std::string_view long_address, std::string_view endpoint) {
+    return sina_link_in_page(ask_sina(long_address, endpoint).text);
+}
+
 Text shorten_keyed(std::string_view long_address, std::string_view endpoint) {
-    const Text reply =
-        fetch_text(Text(endpoint) + "/api.htm?format=json&key=" + Text(kKeyedAccountKey) +
-                   "&expireDate=2030-03-31&url=" + encoded(long_address));
-    return text_between(reply, "\"url\":\"", "\"");
+    return text_between(ask_keyed(long_address, endpoint).text, "\"url\":\"", "\"");
 }
 
 }  // namespace brevora

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/charset/text_types.h"
+#include "services/service_answer.h"
 #include "services/service_endpoints.h"
 
 // Each service takes the long address as typed and returns the short link exactly as the
@@ -17,5 +18,18 @@ Text shorten_sina(std::string_view long_address, std::string_view endpoint = kSi
 
 // A short link from the keyed JSON service: the first "url" member of its reply.
 Text shorten_keyed(std::string_view long_address, std::string_view endpoint = kKeyedEndpoint);
+
+// The exchanges the three functions above are built on: the same request through the same
+// client, with the answer, its status and why it failed handed back whole.
+ServiceAnswer ask_tencent(std::string_view long_address, std::string_view endpoint,
+                          const ServiceSettings& settings = {});
+ServiceAnswer ask_sina(std::string_view long_address, std::string_view endpoint,
+                       const ServiceSettings& settings = {});
+ServiceAnswer ask_keyed(std::string_view long_address, std::string_view endpoint,
+                        std::string_view account_key = kKeyedAccountKey,
+                        const ServiceSettings& settings = {});
+
+// The short link in a Weibo share page, as shorten_sina cuts it out; empty when none.
+Text sina_link_in_page(std::string_view page);
 
 }  // namespace brevora

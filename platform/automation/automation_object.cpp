@@ -1,5 +1,6 @@
 #include "platform/automation/automation_object.h"
 
+#include "platform/automation/automation_error.h"
 #include "platform/automation/automation_registry.h"
 #include "platform/charset/ascii_case.h"
 
@@ -23,6 +24,7 @@ bool AutomationObject::put(std::string_view member, std::initializer_list<Varian
 
 std::optional<Variant> AutomationObject::invoke(std::string_view member, InvokeKind kind,
                                                 std::vector<Variant> arguments) {
+    clear_automation_error();
     if (!object_) {
         return std::nullopt;
     }

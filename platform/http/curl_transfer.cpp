@@ -88,9 +88,11 @@ TransferResult perform(const TransferRequest& request) {
                     [](const auto& h) { return valid_header(h.first, h.second); });
     if (!handle || !headers_ok || !valid_method(request.method) ||
         !build_headers(request, server_headers, proxy_headers)) {
+        result.failure = TransferFailure::refused_request;
         return result;
     }
-    Exchange exchange{request, result, handle.get(), false, false, 0, 0, Clock::now(), false};
+    Exchange exchange{request, result, handle.get(), false, false,
+                      0,       0,      Clock::now(), false, false};
     Options options(handle.get());
     options.set(CURLOPT_URL, request.url.c_str());
     options.set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -135,10 +137,12 @@ TransferResult perform(const TransferRequest& request) {
     options.set(CURLOPT_PROXYHEADER, proxy_headers.get());
     options.set(CURLOPT_HEADEROPT, long{CURLHEADER_SEPARATE});
     if (!options.ok() || !use_trusted_store(handle.get())) {
+        result.failure = TransferFailure::refused_request;
         return result;
     }
     const CURLcode code = curl_easy_perform(handle.get());
     result.outcome = classify(code, exchange);
+    result.failure = failure_of(code, result.outcome, exchange);
     if (result.outcome == Outcome::complete || result.outcome == Outcome::body_failed) {
         curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &result.status);
     } else {

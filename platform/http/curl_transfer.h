@@ -10,6 +10,7 @@
 #include "platform/charset/text_types.h"
 #include "platform/http/curl_body_buffer.h"
 #include "platform/http/http_limits.h"
+#include "platform/http/transfer_failure.h"
 
 // One synchronous HTTP/1.1 exchange over libcurl, shared by the request object and the
 // session layer. Only http and https are ever spoken, also after a redirect; nothing is
@@ -57,6 +58,9 @@ struct TransferRequest {
     bool verify_peer = true;  // the chain must lead to a trusted CA and be in date
     bool verify_host = true;  // the certificate must name the host
     std::size_t max_body_bytes = kMaxBodyBytes;
+    // true: a longer body is not a failure; the exchange ends, complete, once the first
+    // max_body_bytes have arrived (a reader that needs only a page's head reads no more).
+    bool keep_body_prefix = false;
 };
 
 struct TransferResult {
@@ -71,6 +75,8 @@ struct TransferResult {
     // when the exchange ended or before: the first request went out and was answered,
     // whatever became of the hops after it.
     bool redirected = false;
+    // Why the outcome is not complete, as finely as libcurl told it; none when complete.
+    TransferFailure failure = TransferFailure::none;
 };
 
 // Whether this libcurl speaks both http and https.

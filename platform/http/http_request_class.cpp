@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/automation/automation_error.h"
 #include "platform/charset/unicode.h"
 #include "platform/http/curl_transfer.h"
 #include "platform/http/curl_url.h"
@@ -23,6 +24,9 @@ constexpr std::int32_t kIgnoreAll =
 
 constexpr std::int32_t kOptionSslErrorIgnoreFlags = 4;
 constexpr std::int32_t kOptionEnableRedirects = 6;
+// Our own: keep at most this many body bytes and end the exchange there, as if the body
+// were whole (0: the usual cap, and a longer body fails).
+constexpr std::int32_t kOptionBodyPrefixBytes = 0x4201;
 
 constexpr std::int32_t kProxyDefault = 0;
 constexpr std::int32_t kProxyDirect = 1;
@@ -157,6 +161,7 @@ private:
         std::string encoded = curl::encode_url_bytes(*url);
         const auto parsed = curl::parse_http_url(encoded);
         if (!parsed) {
+            set_automation_error(static_cast<int>(TransferFailure::bad_address));
             return std::nullopt;
         }
         method_ = *method;
@@ -178,6 +183,10 @@ private:
         }
         if (*index == kOptionEnableRedirects) {
             follow_redirects_ = *value != 0;
+            return Variant::empty();
+        }
+        if (*index == kOptionBodyPrefixBytes && *value >= 0) {
+            body_prefix_bytes_ = static_cast<std::size_t>(*value);
             return Variant::empty();
         }
         return std::nullopt;
@@ -218,6 +227,7 @@ private:
     std::optional<Variant> send(std::span<const Variant> arguments) {
         response_.reset();
         if (!opened_ || arguments.size() > 1) {
+            set_automation_error(static_cast<int>(TransferFailure::bad_address));
             return std::nullopt;
         }
         curl::TransferRequest request;
@@ -240,8 +250,13 @@ private:
         request.verify_peer =
             (ignore_flags_ & (kIgnoreUnknownCa | kIgnoreWrongUsage | kIgnoreInvalidDate)) == 0;
         request.verify_host = (ignore_flags_ & kIgnoreInvalidName) == 0;
+        if (body_prefix_bytes_ > 0) {
+            request.max_body_bytes = std::min(body_prefix_bytes_, request.max_body_bytes);
+            request.keep_body_prefix = true;
+        }
         curl::TransferResult result = curl::perform(request);
         if (result.outcome != curl::Outcome::complete) {
+            set_automation_error(static_cast<int>(result.failure));
             return std::nullopt;
         }
         response_ =
@@ -253,6 +268,7 @@ private:
     std::string proxy_list_;
     bool follow_redirects_ = true;
     std::int32_t ignore_flags_ = 0;
+    std::size_t body_prefix_bytes_ = 0;
 
     bool opened_ = false;
     std::string method_;

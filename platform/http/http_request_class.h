@@ -20,6 +20,8 @@ namespace brevora {
 //                                  verification off), 0x1000 invalid common name (turns the
 //                                  host-name check off). Other bits fail.
 //   Option(6) := bool              follow redirects (the default) or return a 3xx as is.
+//   Option(0x4201) := n            our own: keep only the first n body bytes and end the
+//                                  exchange there, complete (0: the usual cap).
 //   SetRequestHeader(name, value)  Replaces a header of that name, else adds it at the end.
 //                                  An empty value removes it. Names and values go out as
 //                                  UTF-8; an empty name, or CR or LF anywhere, fails.
@@ -31,6 +33,7 @@ namespace brevora {
 //   GetAllResponseHeaders()        the final response's header lines without the status
 //                                  line, each ended by "\r\n"
 //   Status                         the status code as a number
+// A failed Open or Send leaves its TransferFailure in the thread's automation error record.
 // The last three fail until a Send has succeeded. Settings (timeouts, proxy, options) stay
 // from one Open to the next.
 AutomationClass http_request_class();

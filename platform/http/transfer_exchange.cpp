@@ -89,6 +89,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     curl_off_t announced = -1;
     curl_easy_getinfo(exchange.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (exchange.request.method != "HEAD" && !redirect_followed && announced > 0 &&
+        !exchange.request.keep_body_prefix &&
         static_cast<std::uint64_t>(announced) > exchange.request.max_body_bytes) {
         return 0;  // refuse a body announced too large before any of it is read
     }
@@ -107,6 +108,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     BodyBuffer& body = exchange.result.body;
     const std::size_t room = exchange.request.max_body_bytes - body.size();
     body.append(reinterpret_cast<const std::uint8_t*>(data), std::min(total, room));
+    if (total > room && exchange.request.keep_body_prefix) {
+        exchange.body_prefix_kept = true;
+    }
     return total <= room ? total : CURL_WRITEFUNC_ERROR;
 }
 
@@ -149,7 +153,7 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
 // exchange got: a failure before a connection stood for the request (bad address,
 // resolve, connect, proxy, TLS, certificate) is not_sent whatever its code.
 Outcome classify(CURLcode code, const Exchange& exchange) {
-    if (code == CURLE_OK) {
+    if (code == CURLE_OK || exchange.body_prefix_kept) {
         return exchange.head_complete ? Outcome::complete : Outcome::no_response;
     }
     if (code == CURLE_TOO_MANY_REDIRECTS) {
@@ -167,6 +171,55 @@ Outcome classify(CURLcode code, const Exchange& exchange) {
         return redirects == 0 && exchange.sending_body() ? Outcome::not_sent : Outcome::no_response;
     }
     return Outcome::no_response;
+}
+
+TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& exchange) {
+    if (outcome == Outcome::complete) {
+        return TransferFailure::none;
+    }
+    const bool proxied = !exchange.request.proxy.empty();
+    switch (code) {
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return TransferFailure::bad_address;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return TransferFailure::resolve;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_PROXY:
+            return TransferFailure::proxy;
+        case CURLE_COULDNT_CONNECT:
+            return proxied ? TransferFailure::proxy : TransferFailure::connect;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return TransferFailure::certificate;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ENGINE_INITFAILED:
+            return TransferFailure::tls;
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransferFailure::timeout;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return TransferFailure::too_many_redirects;
+        case CURLE_PARTIAL_FILE:
+            return TransferFailure::cut_off;
+        case CURLE_FILESIZE_EXCEEDED:
+            return TransferFailure::too_large;
+        case CURLE_WRITE_ERROR:
+            return exchange.head_complete ? TransferFailure::too_large
+                                          : TransferFailure::no_response;
+        default:
+            break;
+    }
+    if (exchange.stalled) {
+        return TransferFailure::timeout;
+    }
+    if (outcome == Outcome::not_sent) {
+        return exchange.connected ? TransferFailure::no_response : TransferFailure::connect;
+    }
+    return outcome == Outcome::body_failed ? TransferFailure::cut_off
+                                           : TransferFailure::no_response;
 }
 
 }  // namespace brevora::curl

@@ -26,6 +26,7 @@ struct Exchange {
     curl_off_t downloaded = 0;
     Clock::time_point last_activity;  // when bytes last moved on the current hop
     bool stalled = false;             // ended for a silence longer than the phase allows
+    bool body_prefix_kept = false;    // ended on purpose once the body prefix was in
 
     bool sending_body() const { return uploaded < static_cast<curl_off_t>(request.body.size()); }
 };
@@ -40,5 +41,9 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
 // exchange got: a failure before a connection stood for the request (bad address,
 // resolve, connect, proxy, TLS, certificate) is not_sent whatever its code.
 Outcome classify(CURLcode code, const Exchange& exchange);
+
+// The same codes read finely, for a caller that tells its user why the outcome is not
+// complete; none when it is.
+TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& exchange);
 
 }  // namespace brevora::curl

@@ -37,6 +37,7 @@ struct RequestState {
     std::string proxy_user;
     std::string proxy_password;
     bool follow_redirects = true;
+    bool verify_certificates = true;
     std::vector<std::pair<std::string, std::string>> headers;
 
     Stage stage = Stage::opened;
@@ -153,6 +154,13 @@ bool set_option(const Request& request, Option option, std::uint32_t value) {
     if (!request) {
         return false;
     }
+    if (option == Option::security_flags) {
+        if (value != 0 && value != kIgnoreCertificateErrors) {
+            return false;
+        }
+        request->verify_certificates = value == 0;
+        return true;
+    }
     if (option == Option::disable_feature) {
         if (value == 0 || (value & ~(kDisableCookies | kDisableRedirects)) != 0) {
             return false;
@@ -217,6 +225,8 @@ bool send_request(const Request& request, const Bytes& body) {
     transfer.password = state.password;
     transfer.proxy_user = state.proxy_user;
     transfer.proxy_password = state.proxy_password;
+    transfer.verify_peer = state.verify_certificates;
+    transfer.verify_host = state.verify_certificates;
 
     state.result = curl::perform(transfer);
     state.failure_reported = false;
@@ -263,6 +273,10 @@ bool read_data(const Request& request, std::uint8_t* buffer, std::size_t count, 
         return false;
     }
     return true;
+}
+
+TransferFailure transfer_failure(const Request& request) {
+    return request ? request->result.failure : TransferFailure::none;
 }
 
 bool query_raw_headers(const Request& request, char16_t* buffer, std::size_t& size_in_bytes) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/charset/text_types.h"
+#include "platform/http/transfer_failure.h"
 
 // A small synchronous HTTP(S) session layer in the shape the session client is written
 // against: a session (proxy settings), a connection (host and port) and a request (verb,
@@ -37,7 +38,14 @@ enum class AuthTarget { server = 0, proxy = 1 };
 // Option numbers and the values they take. disable_feature takes kDisableCookies and/or
 // kDisableRedirects (there is no cookie engine, so the first only confirms that); enable_feature
 // takes kEnableSslRevocation, accepted and not performed. Any other value is refused.
-enum class Option : std::uint32_t { disable_feature = 63, enable_feature = 79 };
+// security_flags takes kIgnoreCertificateErrors (or 0): certificate errors then do not stop
+// the exchange.
+enum class Option : std::uint32_t {
+    security_flags = 31,
+    disable_feature = 63,
+    enable_feature = 79
+};
+inline constexpr std::uint32_t kIgnoreCertificateErrors = 0x3300;
 inline constexpr std::uint32_t kDisableCookies = 1;
 inline constexpr std::uint32_t kDisableRedirects = 2;
 inline constexpr std::uint32_t kEnableSslRevocation = 1;
@@ -89,6 +97,8 @@ bool query_data_available(const Request& request, std::size_t& count);
 // Reads up to `count` body bytes. Fails when the body was cut off, timed out or passed
 // kMaxBodyBytes; the bytes that arrived before that are all delivered first.
 bool read_data(const Request& request, std::uint8_t* buffer, std::size_t count, std::size_t& read);
+// Why the last send_request, receive_response or read_data failed; none when nothing did.
+TransferFailure transfer_failure(const Request& request);
 // The final response's head, status line first, each line ended by "\r\n", as UTF-16.
 // No empty line follows the last header line. Bytes that are not UTF-8 are read in the
 // program's code page. With buffer null, or size_in_bytes too small, sets size_in_bytes to

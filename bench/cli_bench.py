@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""brevora-cli in batches, beside curl making the same requests, in one run.
+
+    bench/cli_bench.py BREVORA_CLI [--links 2000] [--stream 100000] [--chains 300] [--runs 3]
+
+A local asyncio server on 127.0.0.1 answers /r/<n> with a 302 to /t/<n> after 5 ms, /c/<n>/<k>
+with a 302 to the next hop of a 3-hop chain, and /n/<n> with an immediate 302. Prints one
+line per figure with the median of the runs and the goal; exits 0 whatever the figures.
+"""
+import argparse
+import asyncio
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+DELAY = 0.005
+
+
+async def handle(reader, writer):
+    try:
+        while True:
+            head = await reader.readuntil(b"\r\n\r\n")
+            path = head.split(b" ", 2)[1].decode()
+            if path.startswith("/r/"):
+                await asyncio.sleep(DELAY)
+                location = "/t/" + path[3:]
+            elif path.startswith("/c/"):
+                _, _, chain, hop = path.split("/")
+                location = f"/c/{chain}/{int(hop) + 1}" if int(hop) < 3 else None
+            elif path.startswith("/n/"):
+                location = "/t/" + path[3:]
+            else:
+                location = None
+            if location:
+                answer = f"HTTP/1.1 302 Found\r\nLocation: {location}\r\nContent-Length: 0\r\n\r\n"
+            else:
+                answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok"
+            writer.write(answer.encode())
+            await writer.drain()
+    except (asyncio.IncompleteReadError, ConnectionError):
+        pass
+    finally:
+        writer.close()
+
+
+def start_server():
+    loop = asyncio.new_event_loop()
+    ready = threading.Event()
+    port = []
+
+    async def main():
+        server = await asyncio.start_server(handle, "127.0.0.1", 0, backlog=1024)
+        port.append(server.sockets[0].getsockname()[1])
+        ready.set()
+        async with server:
+            await server.serve_forever()
+
+    threading.Thread(target=lambda: loop.run_until_complete(main()), daemon=True).start()
+    ready.wait()
+    return port[0]
+
+
+def timed(command, stdin_path):
+    """Wall seconds, processor seconds (user + system) and peak RSS in KiB of one run."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    with open(stdin_path, "rb") as stdin:
+        result = subprocess.run(command, stdin=stdin, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, check=False)
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu, after.ru_maxrss, result.stdout
+
+
+def peak_rss_kib(command, stdin_path):
+    """Peak RSS of one run, read by GNU time (RUSAGE_CHILDREN keeps the largest child)."""
+    with open(stdin_path, "rb") as stdin:
+        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdin=stdin,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+    return int(result.stderr.decode().strip().splitlines()[-1])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("cli")
+    parser.add_argument("--links", type=int, default=2000)
+    parser.add_argument("--stream", type=int, default=100000)
+    parser.add_argument("--chains", type=int, default=300)
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+    port = start_server()
+    base = f"http://127.0.0.1:{port}"
+    work = tempfile.mkdtemp(prefix="cli-bench-")
+
+    links = os.path.join(work, "links.txt")
+    with open(links, "w") as out:
+        out.writelines(f"{base}/r/{n}\n" for n in range(args.links))
+    curl_config = os.path.join(work, "curl.txt")
+    with open(curl_config, "w") as out:
+        out.writelines(f'url = "{base}/r/{n}"\noutput = "/dev/null"\n' for n in range(args.links))
+    empty = os.path.join(work, "empty.txt")
+    open(empty, "w").close()
+
+    ours = [args.cli, "resolve", "-q", "-j", "16"]
+    theirs = ["curl", "-s", "--parallel", "--parallel-max", "16", "-w", "%{redirect_url}\\n",
+              "-K", curl_config]
+    batch = {"ours": [], "curl": []}
+    for _ in range(args.runs):
+        for name, command, stdin in (("ours", ours, links), ("curl", theirs, empty)):
+            wall, cpu, _, output = timed(command, stdin)
+            assert output.count(b"\n") == args.links, (name, output[:200])
+            batch[name].append((wall, cpu))
+    wall_ratio = statistics.median(w for w, _ in batch["ours"]) / statistics.median(
+        w for w, _ in batch["curl"])
+    cpu_ratio = statistics.median(c for _, c in batch["ours"]) / statistics.median(
+        c for _, c in batch["curl"])
+
+    stream = os.path.join(work, "stream.txt")
+    with open(stream, "w") as out:
+        out.writelines(f"{base}/n/{n}\n" for n in range(args.stream))
+    peak = peak_rss_kib([args.cli, "resolve", "-q", "-j", "16"], stream)
+
+    chains = os.path.join(work, "chains.txt")
+    hops = [os.path.join(work, f"hop{k}.txt") for k in (1, 2, 3)]
+    with open(chains, "w") as out:
+        out.writelines(f"{base}/c/{n}/0\n" for n in range(args.chains))
+    for k, path in enumerate(hops):
+        with open(path, "w") as out:
+            out.writelines(f"{base}/c/{n}/{k}\n" for n in range(args.chains))
+    follow, first_hops = [], []
+    for _ in range(args.runs):
+        follow.append(timed([args.cli, "resolve", "-q", "-L"], chains)[0])
+        first_hops.append(sum(timed([args.cli, "resolve", "-q"], path)[0] for path in hops))
+    follow_ratio = statistics.median(follow) / statistics.median(first_hops)
+
+    def line(what, value, goal, met):
+        print(f"{what:<58} {value:>8}  {goal:<8} {'met' if met else 'MISSED'}")
+
+    print(f"brevora-cli beside curl {subprocess.run(['curl', '--version'], capture_output=True, text=True).stdout.split()[1]}, medians of {args.runs} runs")
+    line(f"batch resolve {args.links} links, -j 16: wall / curl's", f"{wall_ratio:.2f}",
+         "<= 1.1", wall_ratio <= 1.1)
+    line(f"batch resolve {args.links} links, -j 16: processor / curl's", f"{cpu_ratio:.2f}",
+         "<= 1.5", cpu_ratio <= 1.5)
+    line(f"streaming {args.stream} links from stdin: peak RSS (MiB)", f"{peak / 1024:.1f}",
+         "< 64", peak < 64 * 1024)
+    line(f"--follow over {args.chains} 3-hop chains / 3 first-hop runs", f"{follow_ratio:.2f}",
+         "<= 1.1", follow_ratio <= 1.1)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+// Small text helpers of the command line's readers. None depends on the locale: the
+// <cctype> functions do, and would let other bytes count as blanks or letters.
+namespace brevora::cli {
+
+// Space, tab, CR, LF, vertical tab, form feed.
+bool is_blank(char c);
+std::string_view trim_blanks(std::string_view text);
+std::string_view trim_trailing_blanks(std::string_view text);
+
+// ASCII letters compared without case, nothing else folded.
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
+bool contains_ignoring_case(std::string_view text, std::string_view word);
+
+}  // namespace brevora::cli

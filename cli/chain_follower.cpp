@@ -1,0 +1,156 @@
+#include "cli/chain_follower.h"
+
+#include <unordered_set>
+
+#include "cli/ascii_text.h"
+#include "cli/failure_text.h"
+#include "cli/meta_refresh.h"
+#include "platform/http/curl_url.h"
+#include "platform/http/url_reference.h"
+
+namespace brevora::cli {
+namespace {
+
+// A page without a Content-Type is taken for HTML when it starts like markup.
+bool is_html(const HopAnswer& answer) {
+    if (!answer.content_type.empty()) {
+        return contains_ignoring_case(answer.content_type, "html");
+    }
+    const std::size_t first = answer.body.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && answer.body[first] == '<';
+}
+
+std::string no_redirect_reason(int status) {
+    return "no redirect (HTTP " + std::to_string(status) + ")";
+}
+
+// The scheme a reference starts with ("javascript" in "javascript:x"), lower-cased, when it
+// is one libcurl will not parse; empty when the reference names none.
+std::string leading_scheme(std::string_view reference) {
+    const std::size_t colon = reference.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        return {};
+    }
+    std::string scheme;
+    for (const char c : reference.substr(0, colon)) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && (scheme.empty() || !other)) {
+            return {};
+        }
+        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    }
+    return scheme;
+}
+
+std::string unusable_target_reason(std::string_view target) {
+    const std::string scheme = leading_scheme(target);
+    return scheme.empty() || scheme == "http" || scheme == "https"
+               ? "invalid redirect address"
+               : "refused scheme (" + scheme + ")";
+}
+
+LinkOutcome failed(LinkOutcome outcome, std::string reason) {
+    outcome.result.clear();
+    outcome.error = std::move(reason);
+    return outcome;
+}
+
+}  // namespace
+
+std::optional<std::string> hop_target(const HopAnswer& answer) {
+    if (answer.status >= 300 && answer.status < 400) {
+        return answer.location.empty() ? std::nullopt : std::optional(answer.location);
+    }
+    if (answer.status < 200 || answer.status >= 300) {
+        return std::nullopt;
+    }
+    if (!answer.refresh.empty()) {
+        if (auto target = refresh_target(answer.refresh)) {
+            return target;
+        }
+    }
+    return is_html(answer) ? meta_refresh_target(answer.body) : std::nullopt;
+}
+
+std::optional<std::string> unrequestable(const std::string& address) {
+    std::string scheme = curl::url_scheme(address);
+    if (scheme.empty()) {
+        scheme = leading_scheme(address);
+        if (scheme.empty() || scheme == "http" || scheme == "https") {
+            return "invalid address";
+        }
+    }
+    if (scheme != "http" && scheme != "https") {
+        return "refused scheme (" + scheme + ")";
+    }
+    if (!curl::parse_http_url(curl::encode_url_bytes(address))) {
+        return "invalid address";
+    }
+    return std::nullopt;
+}
+
+LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetcher& fetch) {
+    LinkOutcome outcome;
+    if (auto reason = unrequestable(start)) {
+        return failed(std::move(outcome), *reason);
+    }
+    std::unordered_set<std::string> seen{start};
+    std::string url = start;
+    for (int hops = 0;; ++hops) {
+        const HopAnswer answer = fetch(url);
+        outcome.status = answer.status;
+        const std::optional<std::string> target =
+            answer.failure == TransferFailure::none ? hop_target(answer) : std::nullopt;
+        outcome.hops.push_back({url, answer.status, target.value_or(answer.location)});
+        if (answer.failure != TransferFailure::none) {
+            return failed(std::move(outcome), std::string(failure_text(answer.failure)));
+        }
+        if (!target) {
+            outcome.result = url;
+            return outcome;
+        }
+        const auto next = curl::resolve_url_reference(url, *target);
+        if (!next) {
+            return failed(std::move(outcome), unusable_target_reason(*target));
+        }
+        if (auto reason = unrequestable(*next)) {
+            return failed(std::move(outcome), *reason);
+        }
+        if (!seen.insert(*next).second) {
+            return failed(std::move(outcome), "redirect loop");
+        }
+        if (hops + 1 > max_hops) {
+            return failed(std::move(outcome), "too many redirects");
+        }
+        url = *next;
+    }
+}
+
+LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch) {
+    LinkOutcome outcome;
+    if (auto reason = unrequestable(link)) {
+        return failed(std::move(outcome), *reason);
+    }
+    const HopAnswer answer = fetch(link);
+    outcome.status = answer.status;
+    outcome.hops.push_back({link, answer.status, answer.location});
+    if (answer.failure != TransferFailure::none) {
+        return failed(std::move(outcome), std::string(failure_text(answer.failure)));
+    }
+    if (answer.location.empty()) {
+        return failed(std::move(outcome), no_redirect_reason(answer.status));
+    }
+    if (raw) {
+        outcome.result = answer.location;
+        return outcome;
+    }
+    const auto absolute = curl::resolve_url_reference(link, answer.location);
+    if (!absolute) {
+        return failed(std::move(outcome), unusable_target_reason(answer.location));
+    }
+    outcome.result = *absolute;
+    return outcome;
+}
+
+}  // namespace brevora::cli

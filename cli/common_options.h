@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/output_format.h"
+
+namespace brevora::cli {
+
+// The options both working commands take.
+struct CommonOptions {
+    std::vector<std::string> inputs;            // the arguments; empty: read standard input
+    OutputFormat format = OutputFormat::plain;  // from the two flags below
+    bool tsv = false;
+    bool json = false;
+    int jobs = 8;
+    int timeout_seconds = 15;
+    std::string proxy;  // host:port; empty: none
+    bool insecure = false;
+    std::string ca_file;  // PEM file of further trusted CAs; empty: the system's only
+    bool quiet = false;
+};
+
+}  // namespace brevora::cli

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace brevora::cli {
+
+// The program's exit statuses.
+inline constexpr int kExitAllResolved = 0;  // every input gave a result
+inline constexpr int kExitSomeFailed = 1;   // at least one input gave none
+inline constexpr int kExitUsage = 2;        // unknown option, bad value, missing command
+
+}  // namespace brevora::cli

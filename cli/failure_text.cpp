@@ -1,0 +1,37 @@
+#include "cli/failure_text.h"
+
+namespace brevora::cli {
+
+std::string_view failure_text(TransferFailure failure) {
+    switch (failure) {
+        case TransferFailure::none:
+            return "no failure";
+        case TransferFailure::bad_address:
+            return "invalid address";
+        case TransferFailure::refused_request:
+            return "request could not be made";
+        case TransferFailure::resolve:
+            return "could not resolve host";
+        case TransferFailure::connect:
+            return "could not connect";
+        case TransferFailure::proxy:
+            return "could not use the proxy";
+        case TransferFailure::tls:
+            return "TLS handshake failed";
+        case TransferFailure::certificate:
+            return "certificate not trusted";
+        case TransferFailure::timeout:
+            return "timed out";
+        case TransferFailure::no_response:
+            return "no response";
+        case TransferFailure::too_many_redirects:
+            return "too many redirects";
+        case TransferFailure::cut_off:
+            return "response cut off";
+        case TransferFailure::too_large:
+            return "response too large";
+    }
+    return "failed";
+}
+
+}  // namespace brevora::cli

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/common_options.h"
+#include "cli/resolve_command.h"
+#include "cli/shorten_command.h"
+
+namespace brevora::cli {
+
+enum class Command { resolve, shorten, services, none };
+
+// What the command line asks for, or why it cannot be run.
+struct Invocation {
+    Command command = Command::none;
+    CommonOptions common;
+    ResolveOptions resolve;
+    ShortenOptions shorten;
+    // Set when the run ends here: the text for standard output (--help, --version) with
+    // status 0, or a usage error's message (for standard error) with kExitUsage.
+    std::optional<int> exit_status;
+    std::string output;
+    std::string usage_error;
+};
+
+Invocation parse_command_line(int argc, const char* const* argv);
+
+// The usage lines shown after a usage error.
+std::string usage_text();
+
+}  // namespace brevora::cli

@@ -1,0 +1,47 @@
+#include "cli/program.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/exit_status.h"
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "cli/services_command.h"
+#include "platform/builtin_classes.h"
+#include "platform/http/curl_transfer.h"
+
+namespace brevora::cli {
+int run_program(int argc, const char* const* argv) {
+    const Invocation invocation = parse_command_line(argc, argv);
+    if (invocation.exit_status) {
+        if (!invocation.usage_error.empty()) {
+            tell(invocation.usage_error);
+            const std::string usage = usage_text();
+            std::fwrite(usage.data(), 1, usage.size(), stderr);
+        } else {
+            std::fwrite(invocation.output.data(), 1, invocation.output.size(), stdout);
+        }
+        return *invocation.exit_status;
+    }
+    // Before any worker thread starts: the registry is only read while exchanges run. No
+    // event pump is installed, so the points where the clients let window events through
+    // process nothing: there is no window, and the exchanges run on worker threads.
+    register_builtin_classes();
+    std::ios::sync_with_stdio(false);
+    if (!invocation.common.ca_file.empty()) {
+        curl::add_trusted_ca_file(invocation.common.ca_file);
+    }
+    switch (invocation.command) {
+        case Command::resolve:
+            return run_resolve(invocation.common, invocation.resolve);
+        case Command::shorten:
+            return run_shorten(invocation.common, invocation.shorten);
+        case Command::services:
+            return run_services();
+        case Command::none:
+            break;
+    }
+    return kExitUsage;
+}
+
+}  // namespace brevora::cli

@@ -1,0 +1,90 @@
+#include "cli/service_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cli/failure_text.h"
+#include "platform/charset/codepage.h"
+#include "services/keyless_services.h"
+#include "services/shortening_services.h"
+
+namespace brevora::cli {
+namespace {
+
+constexpr std::array<ServiceEntry, 3> kWindowServices = {{
+    {"tencent", kTencentEndpoint},
+    {"sina", kSinaEndpoint},
+    {"keyed", kKeyedEndpoint},
+}};
+
+std::vector<ServiceEntry> all_services() {
+    std::vector<ServiceEntry> all(kWindowServices.begin(), kWindowServices.end());
+    for (const KeylessService& service : keyless_services()) {
+        all.push_back({service.name, service.endpoint});
+    }
+    return all;
+}
+
+ServiceSettings service_settings(const NetworkSettings& settings) {
+    return {settings.timeout_seconds, utf8_to_text(settings.proxy),
+            settings.insecure ? CertificateCheck::ignore : CertificateCheck::verify};
+}
+
+// Bodies come back as the window reads them: the request-object client's bytes as they
+// came, the session client's page decoded into Text.
+ShortLinkReading read_answer(std::string_view name, const ServiceAnswer& answer) {
+    if (answer.failure != TransferFailure::none) {
+        return {{}, std::string(failure_text(answer.failure))};
+    }
+    if (name == "sina") {
+        return read_cut_link(answer.status, text_to_utf8(sina_link_in_page(answer.text)),
+                             text_to_utf8(answer.text));
+    }
+    if (name == "keyed") {
+        return read_keyed_reply(answer.status, answer.text);
+    }
+    return read_plain_reply(answer.status, answer.text);
+}
+
+}  // namespace
+
+std::span<const ServiceEntry> service_table() {
+    static const std::vector<ServiceEntry> table = all_services();
+    return table;
+}
+
+const ServiceEntry* find_service(std::string_view name) {
+    const auto table = service_table();
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const ServiceEntry& entry) { return entry.name == name; });
+    return found == table.end() ? nullptr : &*found;
+}
+
+ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long_address,
+                              std::string_view endpoint, std::string_view account_key,
+                              const NetworkSettings& settings) {
+    const Text address = utf8_to_text(long_address);
+    const ServiceSettings network = service_settings(settings);
+    ServiceAnswer answer;
+    if (service.name == "tencent") {
+        answer = ask_tencent(address, endpoint, network);
+    } else if (service.name == "sina") {
+        answer = ask_sina(address, endpoint, network);
+    } else if (service.name == "keyed") {
+        answer = ask_keyed(address, endpoint, account_key, network);
+    } else {
+        const auto keyless = keyless_services();
+        const auto found = std::find_if(keyless.begin(), keyless.end(), [&](const auto& entry) {
+            return entry.name == service.name;
+        });
+        if (found == keyless.end()) {
+            return {{}, "unknown service"};
+        }
+        answer = ask_keyless(*found, address, endpoint, network);
+    }
+    ShortLinkReading reading = read_answer(service.name, answer);
+    reading.status = answer.status;
+    return reading;
+}
+
+}  // namespace brevora::cli

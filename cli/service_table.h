@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/hop_fetch.h"
+#include "cli/service_reply.h"
+
+namespace brevora::cli {
+
+// A shortening service as the command line names it.
+struct ServiceEntry {
+    std::string_view name;
+    std::string_view endpoint;  // the built-in scheme and host
+};
+
+// The window's three (tencent, sina, keyed), then the keyless public ones.
+std::span<const ServiceEntry> service_table();
+const ServiceEntry* find_service(std::string_view name);
+
+// Asks a service for a short link to a long address (UTF-8) and reads its reply: the
+// window's services send exactly the window's requests through the window's code.
+ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long_address,
+                              std::string_view endpoint, std::string_view account_key,
+                              const NetworkSettings& settings);
+
+}  // namespace brevora::cli

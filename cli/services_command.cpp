@@ -1,0 +1,24 @@
+#include "cli/services_command.h"
+
+#include <cstdio>
+
+#include "cli/exit_status.h"
+#include "cli/service_table.h"
+
+namespace brevora::cli {
+
+std::string services_listing() {
+    std::string listing;
+    for (const ServiceEntry& service : service_table()) {
+        listing.append(service.name).append("\t").append(service.endpoint).append("\n");
+    }
+    return listing;
+}
+
+int run_services() {
+    const std::string listing = services_listing();
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
+    return kExitAllResolved;
+}
+
+}  // namespace brevora::cli

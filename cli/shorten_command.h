@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/common_options.h"
+
+namespace CLI {
+class App;
+}
+
+namespace brevora::cli {
+
+struct ShortenOptions {
+    std::string service = "tencent";
+    std::string endpoint;  // replaces the service's scheme, host and port; empty: its own
+    std::string key;       // the keyed service's account key; empty: environment, built-in
+};
+
+void add_shorten_options(CLI::App& command, ShortenOptions& options);
+
+// Why the options cannot be used (an unknown service, an endpoint that is no http or
+// https address), or nothing.
+std::optional<std::string> check_shorten_options(const ShortenOptions& options);
+
+// `brevora-cli shorten`: a short link for each long address. Returns the exit status.
+int run_shorten(const CommonOptions& common, const ShortenOptions& options);
+
+}  // namespace brevora::cli

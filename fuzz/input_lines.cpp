@@ -1,0 +1,33 @@
+// The reader of input lines, as a script pipes them in: the whole input read as a stream
+// must give what each line gives alone.
+#include <sstream>
+#include <string>
+
+#include "cli/input_lines.h"
+#include "fuzz/fuzz_input.h"
+
+using brevora::fuzz::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    brevora::fuzz::FuzzInput input(data, size);
+    const std::string text(input.rest());
+
+    std::istringstream stream(text);
+    brevora::cli::InputSource source(stream);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto alone = brevora::cli::read_input_line(line);
+        if (!alone) {
+            continue;
+        }
+        check(!alone->text.empty() && alone->text.front() != '#', "an input is no comment");
+        check(alone->address.ends_with(alone->text), "the address ends with the input");
+        check(alone->address == alone->text || alone->address == "http://" + alone->text,
+              "at most http:// is added");
+        const auto streamed = source.next();
+        check(streamed && streamed->text == alone->text, "the stream gives the same inputs");
+    }
+    check(!source.next(), "the stream gives no more inputs than its lines");
+    return 0;
+}

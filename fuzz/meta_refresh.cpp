@@ -1,0 +1,48 @@
+// The readers of the redirects a page makes without a 3xx: the Refresh header value and
+// the meta refresh element of an HTML page, both straight from the server. Input: a flags
+// byte (bit 0: read the rest as a Refresh value, else as a page), then the text.
+#include <string>
+
+#include "cli/chain_follower.h"
+#include "cli/meta_refresh.h"
+#include "fuzz/fuzz_input.h"
+
+using brevora::fuzz::check;
+
+namespace {
+
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+void check_target(const std::optional<std::string>& target) {
+    if (target) {
+        check(!target->empty(), "a target is never empty");
+        check(!blank(target->back()), "a target has no blank at its end");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    brevora::fuzz::FuzzInput input(data, size);
+    const bool header = (input.byte() & 1) != 0;
+    const std::string_view text = input.rest();
+    if (header) {
+        const auto target = brevora::cli::refresh_target(text);
+        check_target(target);
+        if (target) {
+            check(text.find(*target) != std::string_view::npos,
+                  "a Refresh target is a part of the value");
+        }
+        return 0;
+    }
+    check_target(brevora::cli::meta_refresh_target(text));
+    brevora::cli::HopAnswer answer;
+    answer.status = 200;
+    answer.body = std::string(text);
+    const auto hop = brevora::cli::hop_target(answer);
+    check(hop == brevora::cli::meta_refresh_target(text),
+          "a 2xx page without a Content-Type starting with markup hops by its meta refresh");
+    return 0;
+}

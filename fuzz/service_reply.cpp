@@ -1,0 +1,37 @@
+// The readers of what a shortening service answers. Input: a flags byte (bits 0-1: plain,
+// keyed JSON, or a link cut out of a page), a status byte (its value + 100), then
+// "link\0reply" for a cut link, else the reply.
+#include <string>
+
+#include "cli/service_reply.h"
+#include "fuzz/fuzz_input.h"
+
+using brevora::fuzz::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    brevora::fuzz::FuzzInput input(data, size);
+    const int kind = input.byte() & 3;
+    const int status = input.byte() + 100;
+    brevora::cli::ShortLinkReading reading;
+    if (kind == 2) {
+        const std::string_view link = input.field();
+        reading = brevora::cli::read_cut_link(status, link, input.rest());
+    } else {
+        const std::string_view reply = input.rest();
+        reading = kind == 1 ? brevora::cli::read_keyed_reply(status, reply)
+                            : brevora::cli::read_plain_reply(status, reply);
+        if (kind == 0 && !reading.link.empty()) {
+            check(reply.find(reading.link) != std::string_view::npos,
+                  "a plain reply's link is a part of the reply");
+        }
+    }
+    check(reading.link.empty() != !reading.error.has_value(), "a link or a reason, never both");
+    if (!reading.link.empty()) {
+        check(status >= 200 && status < 300, "only a 2xx reply gives a link");
+        check(brevora::cli::is_one_web_address(reading.link), "a link is one web address");
+    } else {
+        check(!reading.error->empty(), "a reason is never empty");
+        check(reading.error->find('\n') == std::string::npos, "a reason is one line");
+    }
+    return 0;
+}

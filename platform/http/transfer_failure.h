@@ -1,0 +1,24 @@
+#pragma once
+
+namespace brevora {
+
+// Why an HTTP exchange brought no usable response, in words of the exchange rather than of
+// the library that ran it. The window shows none of this; the command-line program tells
+// its user. Values are stable: they travel through the automation layer's error record.
+enum class TransferFailure : int {
+    none = 0,
+    bad_address,         // not an http or https URL the client can request
+    refused_request,     // the request could not be made as asked (a header, a method)
+    resolve,             // the host name did not resolve
+    connect,             // no connection to the host (refused, unreachable)
+    proxy,               // the proxy could not be reached or refused the tunnel
+    tls,                 // the TLS handshake failed
+    certificate,         // the server's certificate is not trusted for this host
+    timeout,             // a phase took longer than its timeout
+    no_response,         // connected, but no complete response head came back
+    too_many_redirects,  // a followed chain ran past its limit
+    cut_off,             // the body ended before its announced end
+    too_large,           // the body passed the size a client keeps
+};
+
+}  // namespace brevora

@@ -1,0 +1,115 @@
+// The real brevora-cli following chains through servers that misbehave. Every row must
+// end within a generous bound (a guard against hangs, not a speed check) with the record
+// and the reason it gives; the other links of a batch still finish.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/cli_process.h"
+#include "tests/net/misbehaving_servers.h"
+
+namespace brevora::test {
+namespace {
+
+using hostile::wall_time;
+
+constexpr double kHangBoundSeconds = 20;
+
+// A page whose head sends its visitor on, then a body that never ends.
+Handler endless_page_behind_meta_refresh() {
+    return [](const Request& request, Connection& connection) {
+        if (request.path != "/") {
+            connection.respond("200 OK", "Content-Type: text/plain\r\n", "arrived");
+            return;
+        }
+        connection.write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+            "<html><head><meta http-equiv=\"refresh\" content=\"0;url=/arrived\"></head><body>");
+        const std::string block(1 << 20, 'x');
+        for (int mebibytes = 0; mebibytes < 4096 && connection.write(block); ++mebibytes) {
+        }
+        connection.close();
+    };
+}
+
+// Each address redirects to a new one, for ever.
+Handler endless_chain() {
+    return [](const Request& request, Connection& connection) {
+        connection.respond("302 Found", "Location: " + request.path + "x\r\n");
+    };
+}
+
+Handler huge_location(std::size_t size) {
+    return [size](const Request&, Connection& connection) {
+        connection.respond("302 Found", "Location: /" + std::string(size, 'l') + "\r\n");
+    };
+}
+
+TEST(MisbehavingChainsTest, EachRowEndsWithItsRecord) {
+    struct Row {
+        const char* name;
+        Handler handler;
+        std::string result_path;  // empty: no result
+        std::string reason;
+        std::size_t hops;
+    };
+    const Row rows[] = {
+        {"an endless chain", endless_chain(), "", "too many redirects", 21},
+        {"a Location of 100 KiB", huge_location(100 * 1024), "", "no response", 1},
+        {"a Location of 60 KiB", huge_location(60 * 1024), "", "redirect loop", 2},
+        {"an endless page behind a meta refresh", endless_page_behind_meta_refresh(), "/arrived",
+         "", 2},
+        {"a redirect to file:", hostile::redirect("302 Found", "file:///etc/passwd"), "",
+         "refused scheme (file)", 1},
+        {"a NUL in a header line", hostile::nul_in_header(), "", "no response", 1},
+        {"a body cut off after a refresh head",
+         hostile::reset_in_body("200 OK", "Refresh: 0;url=/x\r\n"), "", "response cut off", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestServer server;
+        server.route("*", row.handler);
+        CliRun run;
+        const auto took = wall_time([&] {
+            run = run_cli({"resolve", "-L", "--json", server.url("/")});
+        });
+        EXPECT_LT(took.count(), kHangBoundSeconds);
+        const auto record = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(record.is_object()) << run.out;
+        if (row.result_path.empty()) {
+            EXPECT_TRUE(record["result"].is_null());
+            EXPECT_EQ(record["error"], row.reason);
+            EXPECT_EQ(run.status, 1);
+        } else {
+            EXPECT_EQ(record["result"], server.url(row.result_path));
+            EXPECT_EQ(run.status, 0) << run.err;
+        }
+        EXPECT_EQ(record["hops"].size(), row.hops);
+    }
+}
+
+TEST(MisbehavingChainsTest, AServerThatNeverAnswersHoldsUpOnlyItsOwnLink) {
+    TestServer silent;
+    silent.route("*", hostile::silent());
+    TestServer sound;
+    sound.route("*", TestServer::reply("302 Found", "Location: /there\r\n"));
+    std::string input = silent.url("/") + "\n";
+    std::string expected = "\n";
+    for (int i = 0; i < 30; ++i) {
+        input += sound.url("/" + std::to_string(i)) + "\n";
+        expected += sound.url("/there") + "\n";
+    }
+    CliRun run;
+    const auto took = wall_time([&] {
+        run = run_cli({"resolve", "-j", "4", "--timeout", "1"}, input);
+    });
+    EXPECT_LT(took.count(), kHangBoundSeconds);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "brevora-cli: " + silent.url("/") + ": timed out\n");
+    EXPECT_EQ(sound.requests().size(), 30U);
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+}  // namespace brevora::test

@@ -1,0 +1,188 @@
+// The readers of untrusted input: input lines, refresh values and pages, service replies;
+// and the three output formats.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/input_lines.h"
+#include "cli/meta_refresh.h"
+#include "cli/output_format.h"
+#include "cli/service_reply.h"
+
+namespace brevora::cli {
+namespace {
+
+TEST(InputLineTest, TrimsSkipsAndAddsAScheme) {
+    struct Row {
+        std::string line;
+        std::optional<std::string> text;
+        std::string address;
+    };
+    const Row rows[] = {
+        {"http://a.test/x", "http://a.test/x", "http://a.test/x"},
+        {" \t https://a.test/x \r", "https://a.test/x", "https://a.test/x"},
+        {"a.test/x", "a.test/x", "http://a.test/x"},
+        {"HTTPS://a.test", "HTTPS://a.test", "HTTPS://a.test"},
+        {"ftp://a.test", "ftp://a.test", "ftp://a.test"},
+        {"a.test/?next=http://b.test", "a.test/?next=http://b.test",
+         "http://a.test/?next=http://b.test"},
+        {"://a.test", "://a.test", "http://://a.test"},
+        {"1http://a.test", "1http://a.test", "http://1http://a.test"},
+        {"", std::nullopt, ""},
+        {" \t\r\n", std::nullopt, ""},
+        {"# http://a.test", std::nullopt, ""},
+        {"  #comment", std::nullopt, ""},
+        {"a#b", "a#b", "http://a#b"},
+        {std::string("a\0b", 3), std::string("a\0b", 3), std::string("http://a\0b", 10)},
+        {"\xE4\xB8\xAD.test", "\xE4\xB8\xAD.test", "http://\xE4\xB8\xAD.test"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.line));
+        const auto item = read_input_line(row.line);
+        ASSERT_EQ(item.has_value(), row.text.has_value());
+        if (item) {
+            EXPECT_EQ(item->text, *row.text);
+            EXPECT_EQ(item->address, row.address);
+        }
+    }
+}
+
+TEST(InputLineTest, ArgumentsAreCountedAndStreamsAreNot) {
+    InputSource arguments({"a", "", "# x", "b"});
+    EXPECT_EQ(arguments.total(), 2U);
+    EXPECT_EQ(arguments.next()->text, "a");
+    EXPECT_EQ(arguments.next()->text, "b");
+    EXPECT_FALSE(arguments.next());
+
+    std::istringstream stream("a\n\n#x\nb");
+    InputSource lines(stream);
+    EXPECT_FALSE(lines.total());
+    EXPECT_EQ(lines.next()->text, "a");
+    EXPECT_EQ(lines.next()->text, "b");
+    EXPECT_FALSE(lines.next());
+}
+
+TEST(RefreshTargetTest, ReadsTheAddressAfterTheDelay) {
+    const std::pair<std::string, std::optional<std::string>> rows[] = {
+        {"0; url=http://a.test/", "http://a.test/"},
+        {"0;URL=/x", "/x"},
+        {"5 ; Url = 'y z' ", "y z"},
+        {"0;url=\"/q\"", "/q"},
+        {"1.5, url=/d", "/d"},
+        {"0; http://a.test/", "http://a.test/"},
+        {"0;url=", std::nullopt},
+        {"0", std::nullopt},
+        {"0;", std::nullopt},
+        {"url=/x", std::nullopt},
+        {"5x; url=/x", std::nullopt},
+        {".; url=/x", std::nullopt},
+        {"", std::nullopt},
+        {"0; url='unterminated", "unterminated"},
+        {"0; urlx", "urlx"},
+        {"\xFF\xFE", std::nullopt},
+    };
+    for (const auto& [value, target] : rows) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(refresh_target(value), target);
+    }
+}
+
+TEST(MetaRefreshTest, FindsTheFirstRefreshElement) {
+    const std::pair<std::string, std::optional<std::string>> rows[] = {
+        {R"(<meta http-equiv="refresh" content="0;url=/a">)", "/a"},
+        {R"(<META HTTP-EQUIV='Refresh' CONTENT='0; URL=http://b.test/'/>)", "http://b.test/"},
+        {R"(<meta content="3;url=/c" http-equiv=refresh>)", "/c"},
+        {R"(<meta http-equiv="refresh" content="0;url=/d?a=1&amp;b=2">)", "/d?a=1&b=2"},
+        {R"(<meta http-equiv="refresh" content="0;url=&quot;/e&quot;">)", "/e"},
+        {R"(<!-- <meta http-equiv="refresh" content="0;url=/no"> --><p>)", std::nullopt},
+        {R"(<meta name="x" content="0;url=/no">)", std::nullopt},
+        {R"(<metadata http-equiv="refresh" content="0;url=/no">)", std::nullopt},
+        {R"(<meta http-equiv="refresh" content="5">)", std::nullopt},
+        {R"(<meta http-equiv="refresh" content="0;url=/f"><meta http-equiv="refresh" content="0;url=/g">)",
+         "/f"},
+        {R"(<meta http-equiv="refresh" content="bad"><meta http-equiv="refresh" content="0;url=/h">)",
+         "/h"},
+        {R"(<meta http-equiv="refresh" content="0;url=/cut)", "/cut"},
+        {"<meta", std::nullopt},
+        {"<meta http-equiv=", std::nullopt},
+        {"<!--", std::nullopt},
+        {"", std::nullopt},
+        {"plain text, no markup", std::nullopt},
+    };
+    for (const auto& [html, target] : rows) {
+        SCOPED_TRACE(html);
+        EXPECT_EQ(meta_refresh_target(html), target);
+    }
+}
+
+TEST(ServiceReplyTest, OneWebAddressOnlyOn2xx) {
+    struct Row {
+        int status;
+        std::string text;
+        std::string link;
+        std::optional<std::string> error;
+    };
+    const Row plain_rows[] = {
+        {200, "http://s.test/1", "http://s.test/1", std::nullopt},
+        {201, "  https://s.test/1\n", "https://s.test/1", std::nullopt},
+        {200, "HTTP://S.TEST/1", "HTTP://S.TEST/1", std::nullopt},
+        {200, "http://s.test/1\nhttp://s.test/2", "", "service said: http://s.test/1"},
+        {200, "http://", "", "service said: http://"},
+        {200, "mailto:a@b", "", "service said: mailto:a@b"},
+        {200, "", "", "empty answer (HTTP 200)"},
+        {302, "http://s.test/1", "", "HTTP 302: http://s.test/1"},
+        {0, "", "", "HTTP 0"},
+        {200, "\xFF\xFE", "", "service said: \xFF\xFE"},
+        {200, std::string(300, 'x'), "", "service said: " + std::string(200, 'x') + "..."},
+    };
+    for (const Row& row : plain_rows) {
+        SCOPED_TRACE(row.text);
+        const ShortLinkReading reading = read_plain_reply(row.status, row.text);
+        EXPECT_EQ(reading.link, row.link);
+        EXPECT_EQ(reading.error, row.error);
+    }
+    const Row keyed_rows[] = {
+        {200, R"({"url":"http:\/\/k.test\/1"})", "http://k.test/1", std::nullopt},
+        {200, R"({"url":"http://k.test/1","url":"http://k.test/2"})", "http://k.test/2",
+         std::nullopt},
+        {200, R"({"url":" http://k.test/1 "})", "http://k.test/1", std::nullopt},
+        {200, R"({"url":5})", "", R"(service said: {"url":5})"},
+        {200, R"(["http://k.test/1"])", "", R"(service said: ["http://k.test/1"])"},
+        {200, R"({"url":"http://k.test/1")", "", R"(service said: {"url":"http://k.test/1")"},
+        {200, "{\"url\":\"\xFF\"}", "", "service said: {\"url\":\"\xFF\"}"},
+        {500, R"({"url":"http://k.test/1"})", "", R"(HTTP 500: {"url":"http://k.test/1"})"},
+    };
+    for (const Row& row : keyed_rows) {
+        SCOPED_TRACE(row.text);
+        const ShortLinkReading reading = read_keyed_reply(row.status, row.text);
+        EXPECT_EQ(reading.link, row.link);
+        EXPECT_EQ(reading.error, row.error);
+    }
+    EXPECT_EQ(read_cut_link(200, "", "<html>").error, "no short link in the page (HTTP 200)");
+    EXPECT_EQ(read_cut_link(200, "http://t.cn/x", "<html>").link, "http://t.cn/x");
+    EXPECT_EQ(read_cut_link(404, "", "Not here\n<html>").error, "HTTP 404: Not here");
+}
+
+TEST(OutputFormatTest, EachFormatWritesOneLine) {
+    const Record resolved{"a.test/x", "http://b.test/", 302, {{"http://a.test/x", 302, "/"}}, {}};
+    const Record failed{"c\td", "", 0, {{"http://c\td", 0, ""}}, "could not connect"};
+    EXPECT_EQ(format_record(OutputFormat::plain, resolved), "http://b.test/\n");
+    EXPECT_EQ(format_record(OutputFormat::plain, failed), "\n");
+    EXPECT_EQ(format_record(OutputFormat::tsv, resolved), "a.test/x\thttp://b.test/\n");
+    EXPECT_EQ(format_record(OutputFormat::tsv, failed), "c d\t\n");
+    EXPECT_EQ(format_record(OutputFormat::json, resolved),
+              R"({"input":"a.test/x","result":"http://b.test/","status":302,)"
+              R"("hops":[{"url":"http://a.test/x","status":302,"location":"/"}],"error":null})"
+              "\n");
+    EXPECT_EQ(format_record(OutputFormat::json, failed),
+              R"({"input":"c\td","result":null,"status":null,)"
+              R"("hops":[{"url":"http://c\td","status":null,"location":null}],)"
+              R"("error":"could not connect"})"
+              "\n");
+    const Record not_utf8{"\xFF", "", 0, {}, "x"};
+    EXPECT_EQ(nlohmann::json::parse(json_line(not_utf8))["input"], "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace brevora::cli
