@@ -40,7 +40,7 @@ TEST(UsageProcessTest, UsageErrorsGiveOneLineAndTheUsageWithStatus2) {
 
 TEST(UsageProcessTest, VersionAndHelpGoToStandardOutput) {
     const CliRun version = run_cli({"--version"});
-    EXPECT_EQ(version.out, "brevora-cli 0.1.0\n");
+    EXPECT_EQ(version.out, "brevora-cli 1.0.0\n");
     EXPECT_EQ(version.status, 0);
     const CliRun help = run_cli({"resolve", "--help"});
     EXPECT_NE(help.out.find("--follow"), std::string::npos) << help.out;
