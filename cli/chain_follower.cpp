@@ -74,6 +74,10 @@ std::optional<std::string> hop_target(const HopAnswer& answer) {
 }
 
 std::optional<std::string> unrequestable(const std::string& address) {
+    // The common case first: one parse tells a good web address.
+    if (curl::parse_http_url(curl::encode_url_bytes(address))) {
+        return std::nullopt;
+    }
     std::string scheme = curl::url_scheme(address);
     if (scheme.empty()) {
         scheme = leading_scheme(address);
@@ -84,10 +88,7 @@ std::optional<std::string> unrequestable(const std::string& address) {
     if (scheme != "http" && scheme != "https") {
         return "refused scheme (" + scheme + ")";
     }
-    if (!curl::parse_http_url(curl::encode_url_bytes(address))) {
-        return "invalid address";
-    }
-    return std::nullopt;
+    return "invalid address";
 }
 
 LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetcher& fetch) {

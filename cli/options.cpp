@@ -15,14 +15,22 @@ namespace {
 void add_common_options(CLI::App& command, CommonOptions& options) {
     command.add_flag("--tsv", options.tsv, "write input, tab, result");
     command.add_flag("--json", options.json, "write JSON Lines with the hops and the error");
-    command.add_option("-j,--jobs", options.jobs, "requests in flight (default 8)")
-        ->check(CLI::Range(1, 1024));
-    command.add_option("--timeout", options.timeout_seconds, "seconds per phase (default 15)")
-        ->check(CLI::Range(1, 86400));
-    command.add_option("--proxy", options.proxy, "HTTP proxy, host:port");
+    // Placeholders a person reads instead of CLI11's types and ranges ("INT:INT in [1 - 1024]");
+    // the ranges still check the values.
+    command.add_option("-j,--jobs", options.jobs, "requests in flight, 1 to 1024 (default 8)")
+        ->check(CLI::Range(1, 1024))
+        ->option_text("N");
+    command
+        .add_option("--timeout", options.timeout_seconds,
+                    "longest wait in each phase of a request (default 15)")
+        ->check(CLI::Range(1, 86400))
+        ->option_text("SECONDS");
+    command.add_option("--proxy", options.proxy, "send every request through this HTTP proxy")
+        ->option_text("HOST:PORT");
     command.add_flag("-k,--insecure", options.insecure, "do not verify certificates");
     command.add_option("--cacert", options.ca_file, "also trust the CAs in this PEM file")
-        ->check(CLI::ExistingFile);
+        ->check(CLI::ExistingFile)
+        ->option_text("FILE");
     command.add_flag("-q,--quiet", options.quiet, "no progress and no per-input messages");
 }
 
@@ -70,24 +78,30 @@ std::string usage_text() {
 Invocation parse_command_line(int argc, const char* const* argv) {
     Invocation invocation;
     CLI::App app(
-        "Resolves short links, whole redirect chains included, and shortens long "
-        "addresses, from the command line and in batches.",
+        "Resolve short links (whole redirect chains too) and shorten long addresses, in "
+        "batches.\nRun 'brevora-cli COMMAND --help' for the options of a command.",
         std::string(kProgramName));
     app.set_version_flag("--version", std::string(kProgramName) + " " + BREVORA_VERSION);
     app.require_subcommand(0, 1);
 
-    CLI::App* resolve = app.add_subcommand("resolve", "the address a short link redirects to");
+    CLI::App* resolve =
+        app.add_subcommand("resolve", "print the address each short link redirects to");
     add_common_options(*resolve, invocation.common);
     add_resolve_options(*resolve, invocation.resolve);
-    resolve->add_option("LINK", invocation.common.inputs, "short links; none: standard input");
+    resolve
+        ->add_option("LINK", invocation.common.inputs,
+                     "short links (none: one per line on standard input)")
+        ->option_text("...");
 
-    CLI::App* shorten = app.add_subcommand("shorten", "short links for long addresses");
+    CLI::App* shorten = app.add_subcommand("shorten", "print a short link for each long address");
     add_common_options(*shorten, invocation.common);
     add_shorten_options(*shorten, invocation.shorten);
-    shorten->add_option("ADDRESS", invocation.common.inputs,
-                        "long addresses; none: standard input");
+    shorten
+        ->add_option("ADDRESS", invocation.common.inputs,
+                     "long addresses (none: one per line on standard input)")
+        ->option_text("...");
 
-    app.add_subcommand("services", "the shortening services and their endpoints");
+    app.add_subcommand("services", "list the shortening services and their endpoints");
 
     try {
         app.parse(argc, argv);

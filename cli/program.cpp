@@ -28,6 +28,9 @@ int run_program(int argc, const char* const* argv) {
     // process nothing: there is no window, and the exchanges run on worker threads.
     register_builtin_classes();
     std::ios::sync_with_stdio(false);
+    // A batch makes many requests to few servers: each worker keeps its connections. The
+    // window never turns this on.
+    curl::keep_connections_per_thread(true);
     if (!invocation.common.ca_file.empty()) {
         curl::add_trusted_ca_file(invocation.common.ca_file);
     }

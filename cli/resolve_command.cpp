@@ -10,8 +10,10 @@ namespace brevora::cli {
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options) {
     command.add_flag("-L,--follow", options.follow, "follow the whole chain of redirects");
-    command.add_option("--max-hops", options.max_hops, "hops followed at most (default 20)")
-        ->check(CLI::Range(1, 1000));
+    command
+        .add_option("--max-hops", options.max_hops, "hops followed at most, 1 to 1000 (default 20)")
+        ->check(CLI::Range(1, 1000))
+        ->option_text("N");
     command.add_flag("--raw", options.raw, "print the Location as the header gives it");
 }
 

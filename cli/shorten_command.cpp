@@ -34,11 +34,17 @@ std::string account_key(const ShortenOptions& options) {
 }  // namespace
 
 void add_shorten_options(CLI::App& command, ShortenOptions& options) {
-    command.add_option("-s,--service", options.service, "the service (default tencent)");
-    command.add_option("--endpoint", options.endpoint,
-                       "another scheme, host and port for the service");
-    command.add_option("--key", options.key,
-                       "account key of the keyed service (else BREVORA_KEYED_KEY)");
+    command
+        .add_option("-s,--service", options.service,
+                    "the service, one of those 'brevora-cli services' lists (default tencent)")
+        ->option_text("NAME");
+    command
+        .add_option("--endpoint", options.endpoint, "another scheme, host and port for the service")
+        ->option_text("URL");
+    command
+        .add_option("--key", options.key,
+                    "account key of the keyed service (else BREVORA_KEYED_KEY)")
+        ->option_text("KEY");
 }
 
 std::optional<std::string> check_shorten_options(const ShortenOptions& options) {

@@ -1,5 +1,7 @@
 #include "platform/charset/unicode.h"
 
+#include <algorithm>
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
@@ -15,6 +17,14 @@ std::u16string to_u16string(const QString& text) {
 }  // namespace
 
 std::string unicode_to_utf8(std::u16string_view text) {
+    // Addresses and header lines are nearly always ASCII, converted many times per request:
+    // those need no trip through QString.
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+        std::string ascii(text.size(), '\0');
+        std::transform(text.begin(), text.end(), ascii.begin(),
+                       [](char16_t c) { return static_cast<char>(c); });
+        return ascii;
+    }
     const QByteArray utf8 =
         QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
     return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));

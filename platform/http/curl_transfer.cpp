@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -18,6 +19,49 @@ void global_init_once() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+std::atomic<bool>& keep_connections() {
+    static std::atomic<bool> keep{false};
+    return keep;
+}
+
+// The handle an exchange runs on. A kept handle goes back to its defaults when the
+// exchange ends (curl_easy_reset drops every option, so nothing points at the exchange's
+// callbacks or lists any more, but keeps the open connections and the caches).
+class TransferHandle {
+public:
+    TransferHandle() {
+        EasyHandle& kept = kept_handle();
+        if (!keep_connections().load(std::memory_order_relaxed)) {
+            kept.reset();
+            owned_.reset(curl_easy_init());
+            handle_ = owned_.get();
+            return;
+        }
+        if (!kept) {
+            kept.reset(curl_easy_init());
+        }
+        handle_ = kept.get();
+    }
+    ~TransferHandle() {
+        if (!owned_ && handle_ != nullptr) {
+            curl_easy_reset(handle_);
+        }
+    }
+    TransferHandle(const TransferHandle&) = delete;
+    TransferHandle& operator=(const TransferHandle&) = delete;
+
+    CURL* get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+private:
+    static EasyHandle& kept_handle() {
+        thread_local EasyHandle kept;
+        return kept;
+    }
+    EasyHandle owned_;
+    CURL* handle_ = nullptr;
+};
 
 class Options {
 public:
@@ -80,7 +124,7 @@ bool http_and_https_available() {
 TransferResult perform(const TransferRequest& request) {
     global_init_once();
     TransferResult result;
-    EasyHandle handle(curl_easy_init());
+    const TransferHandle handle;
     HeaderList server_headers;
     HeaderList proxy_headers;
     const bool headers_ok =
@@ -150,6 +194,10 @@ TransferResult perform(const TransferRequest& request) {
         result.body.clear();
     }
     return result;
+}
+
+void keep_connections_per_thread(bool keep) {
+    keep_connections().store(keep, std::memory_order_relaxed);
 }
 
 }  // namespace brevora::curl

@@ -51,6 +51,15 @@ protected:
     TestServer server;
 };
 
+// A batch keeps its connections: one worker asks every link of a chain and of the input
+// over the one connection it opened (the window opens one per request).
+TEST_F(ResolveProcessTest, OneWorkerAsksEverythingOverOneConnection) {
+    const CliRun run = run_cli({"resolve", "-j", "1", "-L", url("/a"), url("/loop1"), url("/e")});
+    EXPECT_EQ(run.status, 1);  // the loop
+    EXPECT_EQ(server.requests().size(), 7U);
+    EXPECT_EQ(server.connections(), 1U);
+}
+
 TEST_F(ResolveProcessTest, FirstHopIsTheLocationMadeAbsolute) {
     const CliRun run = run_cli({"resolve", url("/a")});
     EXPECT_EQ(run.out, url("/b") + "\n");

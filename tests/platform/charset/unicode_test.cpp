@@ -10,6 +10,10 @@ TEST(UnicodeTest, ConvertsBothWays) {
     EXPECT_EQ(utf8_to_unicode("a\xE4\xB8\xAD\xF0\x9F\x98\x80"), u"a\u4E2D\U0001F600");
     EXPECT_EQ(unicode_to_utf8(std::u16string(1, char16_t(0xD800))), "?");
     EXPECT_EQ(utf8_to_unicode("a\xFF"), u"a\uFFFD");
+    // ASCII only, the edges of the short way included.
+    EXPECT_EQ(unicode_to_utf8(u""), "");
+    EXPECT_EQ(unicode_to_utf8(std::u16string(u"\0 ~\x7F", 4)), std::string("\0 ~\x7F", 4));
+    EXPECT_EQ(unicode_to_utf8(u"http://x/\x80"), "http://x/\xC2\x80");
 }
 
 TEST(UnicodeTest, StrictDecodingRefusesInvalidBytesAndKeepsOrDropsTheMark) {
