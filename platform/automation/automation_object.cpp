@@ -33,8 +33,14 @@ std::optional<Variant> AutomationObject::invoke(std::string_view member, InvokeK
     return object->invoke(member, kind, arguments);
 }
 
-Text AutomationObject::text_of(const std::optional<Variant>& result) {
-    return result ? result->to_text() : Text{};
+std::optional<Text> AutomationObject::invoke_text(std::string_view member, InvokeKind kind,
+                                                  std::vector<Variant> arguments) {
+    clear_automation_error();
+    if (!object_) {
+        return std::nullopt;
+    }
+    const auto object = object_;
+    return object->invoke_text(member, kind, arguments);
 }
 
 double AutomationObject::number_of(const std::optional<Variant>& result) {
