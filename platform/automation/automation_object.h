@@ -75,6 +75,8 @@ private:
     static AutomationObject object_of(const std::optional<Variant>& result);
     static Variant variant_of(const std::optional<Variant>& result);
 
+    // The object to call, with the last automation error cleared.
+    std::shared_ptr<Dispatch> callee() const;
     std::optional<Variant> invoke(std::string_view member, InvokeKind kind,
                                   std::vector<Variant> arguments);
     std::optional<Text> invoke_text(std::string_view member, InvokeKind kind,
