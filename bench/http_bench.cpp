@@ -150,9 +150,9 @@ long resident_kib() {
 }
 
 // How far `call` raises the peak resident memory, in KiB, measured in a forked child so
-// that no earlier case's peak masks it. The child inherits the parent's peak, so it first
-// returns the free memory it inherited, resets its peak ("5" into clear_refs) and measures
-// from its resident size at that moment.
+// that no earlier case's peak masks it. The child inherits the parent's peak, so after one
+// warm-up call it returns the free memory it holds, resets its peak ("5" into clear_refs)
+// and measures from its resident size at that moment.
 // -1 when it could not be measured.
 long peak_growth_kib(const std::function<void()>& call) {
     int pipe_ends[2];
@@ -162,7 +162,14 @@ long peak_growth_kib(const std::function<void()>& call) {
     const pid_t child = fork();
     if (child == 0) {
         close(pipe_ends[0]);
-        // Free memory the parent kept from earlier cases would otherwise be reused unseen.
+        // A forked child shares the parent's library code and data but maps those pages
+        // into its own tables only as it touches them, and they count as its resident
+        // memory then: a first call grows by the code it runs (0.8 MiB for bare libcurl,
+        // 2.3 MiB for session_fetch), which the parent, having made the same call, already
+        // holds. One call first, so that only the memory a call itself uses is measured.
+        call();
+        // Free memory the parent kept from earlier cases, and the warm-up call's, would
+        // otherwise be reused unseen.
         malloc_trim(0);
         if (FILE* clear_refs = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", clear_refs);

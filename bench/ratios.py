@@ -40,10 +40,13 @@ MEMORY = [(f"{name}, {mib} MiB body", f"large_body_{ours}/{mib}", goal)
                                    ("bare libcurl into a string (reference)", "curl", None))
           for mib in (1, 8, 32)]
 
-# (what is measured, benchmark at the smaller size, at 4 times the size, goal for the ratio)
+# (what is measured, benchmark at the smaller size, at 4 times the size, goal: the largest
+# ratio to bare libcurl's own ratio in the same run, or None). Fresh kernel pages make even
+# bare libcurl far from 4.00 at 32 MiB, so each client is held to libcurl's linearity.
+LINEAR_REFERENCE = ("large_body_curl/8", "large_body_curl/32")
 LINEAR = [(f"{name}, 32 MiB / 8 MiB", f"large_body_{ours}/8", f"large_body_{ours}/32", goal)
-          for name, ours, goal in (("request_object_fetch", "request_object", 4.5),
-                                   ("session_fetch", "session", 4.5),
+          for name, ours, goal in (("request_object_fetch", "request_object", 1.2),
+                                   ("session_fetch", "session", 1.2),
                                    ("bare libcurl (reference)", "curl", None))]
 
 # (what is measured, benchmark, goal: the most processor time in milliseconds, or None)
@@ -53,6 +56,9 @@ ABSOLUTE = [
     ("Qt event loop idle 1500 ms, same window (reference)", "qt_event_loop_idle" + IDLE_SUFFIX,
      None),
 ]
+
+# The copy delay may cost at most this much more than the event loop idling as long.
+IDLE_RATIO_GOAL = 1.3
 
 # (what is measured, startup.json key, goal for brevora / minimal_window)
 STARTUP = [
@@ -79,7 +85,7 @@ UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 def load(paths):
     """Median processor times (ns), counters of the median entries, complexity fits, and the
     start-up medians of startup.py."""
-    medians, counters, fits, startup = {}, {}, {}, {}
+    medians, counters, fits, startup, spreads = {}, {}, {}, {}, {}
     for path in paths:
         with open(path, encoding="utf-8") as file:
             data = json.load(file)
@@ -90,9 +96,20 @@ def load(paths):
                 name = entry["run_name"]
                 medians[name] = entry["cpu_time"] * UNITS[entry.get("time_unit", "ns")]
                 counters[name] = entry
+            elif kind == "cv":
+                spreads[entry["run_name"]] = entry
             elif kind in ("BigO", "RMS"):
                 fits.setdefault(entry["run_name"], {})[kind] = entry
-    return medians, counters, fits, startup
+    return medians, counters, fits, startup, spreads
+
+
+def spread(spreads, *names, key="cpu_time"):
+    """The coefficient of variation across repetitions, in percent: of one benchmark, or
+    for a ratio of two, of both combined (their relative variations add in quadrature)."""
+    values = [spreads.get(name, {}).get(key) for name in names]
+    if any(value is None for value in values):
+        return "-"
+    return f"{100 * sum(value * value for value in values) ** 0.5:.0f}%"
 
 
 def verdict(ratio, goal):
@@ -107,12 +124,12 @@ def table(header, rows):
         print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
 
 
-def pair_rows(medians):
+def pair_rows(medians, spreads):
     rows = []
     for label, ours, baseline, goal in PAIRS:
         if ours in medians and baseline in medians:
             ratio = medians[ours] / medians[baseline]
-            rows.append([label, baseline, f"{ratio:.2f}",
+            rows.append([label, baseline, f"{ratio:.2f}", spread(spreads, ours, baseline),
                          "-" if goal is None else f"<= {goal:g}", verdict(ratio, goal)])
     return rows
 
@@ -137,34 +154,48 @@ def growth_rows(medians, fits):
     return rows
 
 
-def memory_rows(counters):
+def memory_rows(counters, spreads):
     rows = []
     for label, name, goal in MEMORY:
         peak = counters.get(name, {}).get("peak_per_body")
         if peak is not None:
-            rows.append([label, f"{peak:.2f}", "-" if goal is None else f"< {goal:g}",
+            rows.append([label, f"{peak:.2f}", spread(spreads, name, key="peak_per_body"), "-" if goal is None else f"< {goal:g}",
                          "reference" if goal is None else ("met" if peak < goal else "MISSED")])
     return rows
 
 
-def linear_rows(medians):
+def linear_rows(medians, spreads):
+    if not all(name in medians for name in LINEAR_REFERENCE):
+        return []
+    reference = medians[LINEAR_REFERENCE[1]] / medians[LINEAR_REFERENCE[0]]
     rows = []
     for label, smaller, larger, goal in LINEAR:
         if smaller in medians and larger in medians:
             ratio = medians[larger] / medians[smaller]
-            rows.append([label, f"{ratio:.2f}", "-" if goal is None else f"<= {goal:g}",
-                         verdict(ratio, goal)])
+            limit = None if goal is None else goal * reference
+            rows.append([label, f"{ratio:.2f}", spread(spreads, smaller, larger),
+                         "-" if goal is None else f"<= {limit:.2f} ({goal:g} x libcurl)",
+                         verdict(ratio, limit)])
     return rows
 
 
-def absolute_rows(medians):
+def absolute_rows(medians, spreads):
     rows = []
     for label, name, goal in ABSOLUTE:
         if name in medians:
             ms = medians[name] / 1e6
-            rows.append([label, f"{ms:.2f}", "-" if goal is None else f"< {goal:g}",
+            rows.append([label, f"{ms:.2f}", spread(spreads, name), "-" if goal is None else f"< {goal:g}",
                          "reference" if goal is None else ("met" if ms < goal else "MISSED")])
     return rows
+
+
+def idle_ratio_rows(medians, spreads):
+    ours, reference = (name for _, name, _ in ABSOLUTE)
+    if ours not in medians or reference not in medians:
+        return []
+    ratio = medians[ours] / medians[reference]
+    return [["pumping_delay / the idle event loop", f"{ratio:.2f}", spread(spreads, ours, reference),
+             f"<= {IDLE_RATIO_GOAL:g}", verdict(ratio, IDLE_RATIO_GOAL)]]
 
 
 def startup_rows(startup):
@@ -183,18 +214,21 @@ def startup_rows(startup):
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    medians, counters, fits, startup = load(sys.argv[1:])
+    medians, counters, fits, startup, spreads = load(sys.argv[1:])
     sections = [
-        ("Ratio = our median processor time / the baseline's, measured in the same run",
-         ["measured", "baseline", "ratio", "goal", ""], pair_rows(medians)),
+        ("Ratio = our median processor time / the baseline's, measured in the same run;\n"
+         "spread = coefficient of variation across the repetitions",
+         ["measured", "baseline", "ratio", "spread", "goal", ""], pair_rows(medians, spreads)),
         (f"Growth = time per item at the largest size / at {GROWTH_FROM} (1.00 is linear)",
          ["measured", "ns per item at n", "fit", "growth", "goal", ""], growth_rows(medians, fits)),
         ("Peak memory growth of one call in a fresh child process, in body sizes (median)",
-         ["measured", "peak", "goal", ""], memory_rows(counters)),
+         ["measured", "peak", "spread", "goal", ""], memory_rows(counters, spreads)),
         ("Linearity = median processor time at 32 MiB / at 8 MiB (4.00 is linear)",
-         ["measured", "ratio", "goal", ""], linear_rows(medians)),
+         ["measured", "ratio", "spread", "goal", ""], linear_rows(medians, spreads)),
         ("Processor time of the whole process while idle (median, ms)",
-         ["measured", "ms", "goal", ""], absolute_rows(medians)),
+         ["measured", "ms", "spread", "goal", ""], absolute_rows(medians, spreads)),
+        ("Idle processor time: the copy delay / the event loop alone",
+         ["measured", "ratio", "spread", "goal", ""], idle_ratio_rows(medians, spreads)),
         ("Start-up: brevora / minimal_window (medians)",
          ["measured", "brevora", "minimal", "ratio", "goal", ""], startup_rows(startup)),
     ]

@@ -5,7 +5,7 @@
 #   bench/run.sh                  every benchmark program
 #   bench/run.sh text_bench       one program (text_bench, charset_bench, http_bench,
 #                                 idle_bench), or startup for bench/startup.sh
-#   BENCH_REPETITIONS=9 bench/run.sh
+#   BENCH_REPETITIONS=15 bench/run.sh
 #
 # The tests are configured too (not built): http_bench serves its pages from their local
 # server library.
@@ -17,7 +17,14 @@ cd "$(dirname "$0")/.."
 
 programs=("$@")
 [ ${#programs[@]} -eq 0 ] && programs=(text_bench charset_bench http_bench idle_bench startup)
-repetitions=${BENCH_REPETITIONS:-5}
+# The request and decoding ratios sit near their goals and move most with the load from
+# other jobs: those programs repeat more.
+repetitions_of() {
+    case "$1" in
+    charset_bench | http_bench) echo "${BENCH_REPETITIONS:-9}" ;;
+    *) echo "${BENCH_REPETITIONS:-5}" ;;
+    esac
+}
 results=build-bench/results
 
 targets=()
@@ -41,6 +48,7 @@ for program in "${programs[@]}"; do
         bench/startup.sh build-bench "$results/startup.json" >"$results/startup.log" 2>&1
         continue
     fi
+    repetitions=$(repetitions_of "$program")
     echo "running $program ($repetitions repetitions; log in $results/$program.log)"
     LC_ALL=C "build-bench/bench/$program" \
         --benchmark_repetitions="$repetitions" \

@@ -143,6 +143,15 @@ Bytes read_body(const winhttp::Request& request, const SessionOptions& options) 
             write_output(options.status_text, utf8_to_text(failure_message(Failure::read_failed)));
             break;
         }
+        if (body.empty()) {
+            // The first read takes the body as it arrived: copying it out held it twice.
+            if (!winhttp::read_all_data(request, body)) {
+                write_output(options.status_text,
+                             utf8_to_text(failure_message(Failure::read_failed)));
+                break;
+            }
+            continue;
+        }
         const std::size_t before = body.size();
         body.resize(before + available);
         std::size_t got = 0;

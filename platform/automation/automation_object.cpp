@@ -22,19 +22,22 @@ bool AutomationObject::put(std::string_view member, std::initializer_list<Varian
     return invoke(member, InvokeKind::property_put, std::move(arguments)).has_value();
 }
 
-std::optional<Variant> AutomationObject::invoke(std::string_view member, InvokeKind kind,
-                                                std::vector<Variant> arguments) {
+std::shared_ptr<Dispatch> AutomationObject::callee() const {
     clear_automation_error();
-    if (!object_) {
-        return std::nullopt;
-    }
-    // Hold a reference of our own: the member may release the caller's last one.
-    const auto object = object_;
-    return object->invoke(member, kind, arguments);
+    // A reference of our own: the member may release the caller's last one.
+    return object_;
 }
 
-Text AutomationObject::text_of(const std::optional<Variant>& result) {
-    return result ? result->to_text() : Text{};
+std::optional<Variant> AutomationObject::invoke(std::string_view member, InvokeKind kind,
+                                                std::vector<Variant> arguments) {
+    const auto object = callee();
+    return object ? object->invoke(member, kind, arguments) : std::nullopt;
+}
+
+std::optional<Text> AutomationObject::invoke_text(std::string_view member, InvokeKind kind,
+                                                  std::vector<Variant> arguments) {
+    const auto object = callee();
+    return object ? object->invoke_text(member, kind, arguments) : std::nullopt;
 }
 
 double AutomationObject::number_of(const std::optional<Variant>& result) {

@@ -30,7 +30,7 @@ public:
     }
     template <class... Args>
     Text call_text(std::string_view member, const Args&... arguments) {
-        return text_of(invoke(member, InvokeKind::method, {argument(arguments)...}));
+        return invoke_text(member, InvokeKind::method, {argument(arguments)...}).value_or(Text{});
     }
     template <class... Args>
     AutomationObject call_object(std::string_view member, const Args&... arguments) {
@@ -39,7 +39,8 @@ public:
 
     template <class... Args>
     Text get_text(std::string_view member, const Args&... indexes) {
-        return text_of(invoke(member, InvokeKind::property_get, {argument(indexes)...}));
+        return invoke_text(member, InvokeKind::property_get, {argument(indexes)...})
+            .value_or(Text{});
     }
     template <class... Args>
     double get_number(std::string_view member, const Args&... indexes) {
@@ -70,13 +71,16 @@ private:
         return Variant(value);
     }
 
-    static Text text_of(const std::optional<Variant>& result);
     static double number_of(const std::optional<Variant>& result);
     static AutomationObject object_of(const std::optional<Variant>& result);
     static Variant variant_of(const std::optional<Variant>& result);
 
+    // The object to call, with the last automation error cleared.
+    std::shared_ptr<Dispatch> callee() const;
     std::optional<Variant> invoke(std::string_view member, InvokeKind kind,
                                   std::vector<Variant> arguments);
+    std::optional<Text> invoke_text(std::string_view member, InvokeKind kind,
+                                    std::vector<Variant> arguments);
 
     std::shared_ptr<Dispatch> object_;
 };

@@ -21,6 +21,15 @@ public:
     // object has no such member, rejects the arguments, or the member itself failed.
     virtual std::optional<Variant> invoke(std::string_view member, InvokeKind kind,
                                           std::span<const Variant> arguments) = 0;
+
+    // The member's result as Text, for callers that want nothing else: the same as
+    // invoke(...)->to_text(). An object that can make that Text without going through a
+    // UTF-16 string overrides it.
+    virtual std::optional<Text> invoke_text(std::string_view member, InvokeKind kind,
+                                            std::span<const Variant> arguments) {
+        auto result = invoke(member, kind, arguments);
+        return result ? std::optional<Text>(result->to_text()) : std::nullopt;
+    }
 };
 
 // Whether two member names are the same, ASCII letters compared without case.

@@ -83,6 +83,34 @@ public:
         return out;
     }
 
+    // Converts all of `in` into `out`, or returns false at the first sequence that is
+    // invalid, truncated, or has no form in the target. The output goes through one warm
+    // buffer per thread, as in run(): fresh memory for it cost page faults on every call.
+    bool run_exact(std::string_view in, std::string& out) {
+        constexpr std::size_t kChunk = 256 << 10;
+        thread_local const std::unique_ptr<char[]> chunk(new char[kChunk]);
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string converted;
+        converted.reserve(in.size() + in.size() / 2 + 16);  // UTF-8 Chinese shrinks to 2/3
+        char* src = const_cast<char*>(in.data());
+        std::size_t src_left = in.size();
+        while (src_left > 0) {
+            char* dst = chunk.get();
+            std::size_t dst_left = kChunk;
+            const std::size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
+            const int error = errno;
+            converted.append(chunk.get(), kChunk - dst_left);
+            if (rc != static_cast<std::size_t>(-1)) {
+                break;
+            }
+            if (error != E2BIG) {
+                return false;
+            }
+        }
+        out = std::move(converted);
+        return true;
+    }
+
 private:
     iconv_t cd_;
 };
@@ -131,6 +159,24 @@ bool decode_charset(std::string_view bytes, const char* charset, std::u16string&
     }
     out = converter.run<std::u16string>(bytes, 1, kReplacementUtf16);
     return true;
+}
+
+bool decode_charset_to_text(std::string_view bytes, const char* charset, Text& out) {
+    // A page is nearly always in the charset of the page before: keep that one converter.
+    thread_local std::string last_charset;
+    thread_local std::unique_ptr<Converter> last;
+    if (!last || last_charset != charset) {
+        last = std::make_unique<Converter>(kTextCharset, charset);
+        last_charset = charset;
+    }
+    if (!last->valid()) {
+        return false;
+    }
+    if (bytes.empty()) {
+        out.clear();
+        return true;
+    }
+    return last->run_exact(bytes, out);
 }
 
 }  // namespace brevora

@@ -25,4 +25,11 @@ Text utf8_to_text(std::string_view utf8);
 // Returns false, and leaves `out` alone, when iconv does not know the charset.
 bool decode_charset(std::string_view bytes, const char* charset, std::u16string& out);
 
+// The same bytes straight to Text in one conversion, when that gives what decoding them to
+// Unicode and converting that to Text would give: only when every sequence is valid in
+// `charset` and every character has a Text form. Returns false otherwise (or when iconv
+// does not know the charset), and leaves `out` alone; the caller then goes through Unicode,
+// where each replacement is made per invalid sequence or per UTF-16 unit.
+bool decode_charset_to_text(std::string_view bytes, const char* charset, Text& out);
+
 }  // namespace brevora

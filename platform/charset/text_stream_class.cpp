@@ -88,13 +88,27 @@ public:
         if (same_member(member, "Write") && arguments.size() == 1) {
             return write(arguments[0]);
         }
-        if (same_member(member, "ReadText") && arguments.size() <= 1) {
-            if (arguments.size() == 1 && whole_number(arguments[0]) != kReadAll) {
-                return std::nullopt;  // reading part of the text is not offered
-            }
+        if (reads_all_text(member, kind, arguments)) {
             return read_text();
         }
         return std::nullopt;
+    }
+
+    // A page's text is wanted as Text: decoded straight into it, the bytes pass through
+    // iconv once instead of to UTF-16 and from there again.
+    std::optional<Text> invoke_text(std::string_view member, InvokeKind kind,
+                                    std::span<const Variant> arguments) override {
+        if (!reads_all_text(member, kind, arguments) || !open_ || type_ != kTypeText) {
+            return Dispatch::invoke_text(member, kind, arguments);
+        }
+        Text text;
+        if (!decode_charset_to_text(unread_text_bytes(), iconv_name_, text)) {
+            // An invalid sequence or a character without a Text form: its replacements are
+            // made while decoding to Unicode, so that path decides the Text.
+            return Dispatch::invoke_text(member, kind, arguments);
+        }
+        position_ = data_.size();
+        return text;
     }
 
 private:
@@ -143,16 +157,31 @@ private:
         return Variant::empty();
     }
 
-    std::optional<Variant> read_text() {
-        if (!open_ || type_ != kTypeText) {
-            return std::nullopt;
-        }
+    // Reading part of the text is not offered.
+    static bool reads_all_text(std::string_view member, InvokeKind kind,
+                               std::span<const Variant> arguments) {
+        return kind == InvokeKind::method && same_member(member, "ReadText") &&
+               (arguments.empty() ||
+                (arguments.size() == 1 && whole_number(arguments[0]) == kReadAll));
+    }
+
+    // The bytes "ReadText" decodes: from the position on, without a leading byte-order mark
+    // of the charset.
+    std::string_view unread_text_bytes() const {
         std::string_view bytes(reinterpret_cast<const char*>(data_.data()) + position_,
                                data_.size() - position_);
         const std::string_view mark = byte_order_mark(iconv_name_);
         if (position_ == 0 && !mark.empty() && bytes.starts_with(mark)) {
             bytes.remove_prefix(mark.size());
         }
+        return bytes;
+    }
+
+    std::optional<Variant> read_text() {
+        if (!open_ || type_ != kTypeText) {
+            return std::nullopt;
+        }
+        const std::string_view bytes = unread_text_bytes();
         std::optional<std::u16string> text;
         if (std::string_view(iconv_name_) == "UTF-8") {
             text = strict_utf8_to_unicode(bytes, ByteOrderMark::keep);

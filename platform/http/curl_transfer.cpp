@@ -110,15 +110,21 @@ void set_method_and_body(Options& options, const TransferRequest& request) {
 }  // namespace
 
 bool http_and_https_available() {
-    global_init_once();
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    bool http = false;
-    bool https = false;
-    for (const char* const* protocol = info->protocols; *protocol != nullptr; ++protocol) {
-        http = http || std::string_view(*protocol) == "http";
-        https = https || std::string_view(*protocol) == "https";
-    }
-    return http && https;
+    // The libcurl loaded cannot change while the program runs, and curl_version_info
+    // builds its answer afresh on every call: asked once per session_fetch, that cost a
+    // hundredth of a small page's request.
+    static const bool available = [] {
+        global_init_once();
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        bool http = false;
+        bool https = false;
+        for (const char* const* protocol = info->protocols; *protocol != nullptr; ++protocol) {
+            http = http || std::string_view(*protocol) == "http";
+            https = https || std::string_view(*protocol) == "https";
+        }
+        return http && https;
+    }();
+    return available;
 }
 
 TransferResult perform(const TransferRequest& request) {

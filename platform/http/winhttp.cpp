@@ -275,6 +275,19 @@ bool read_data(const Request& request, std::uint8_t* buffer, std::size_t count, 
     return true;
 }
 
+bool read_all_data(const Request& request, Bytes& body) {
+    body.clear();
+    if (!request || request->stage != RequestState::Stage::received || request->failure_reported) {
+        return false;
+    }
+    body = request->result.body.take_all();
+    if (body.empty() && body_pending_failure(*request)) {
+        request->failure_reported = true;
+        return false;
+    }
+    return true;
+}
+
 TransferFailure transfer_failure(const Request& request) {
     return request ? request->result.failure : TransferFailure::none;
 }

@@ -97,6 +97,10 @@ bool query_data_available(const Request& request, std::size_t& count);
 // Reads up to `count` body bytes. Fails when the body was cut off, timed out or passed
 // kMaxBodyBytes; the bytes that arrived before that are all delivered first.
 bool read_data(const Request& request, std::uint8_t* buffer, std::size_t count, std::size_t& read);
+// Reads every body byte that has arrived into `body` (replacing what it held), as read_data
+// with a count of query_data_available's; a body that arrived in one block is handed over
+// without a copy.
+bool read_all_data(const Request& request, Bytes& body);
 // Why the last send_request, receive_response or read_data failed; none when nothing did.
 TransferFailure transfer_failure(const Request& request);
 // The final response's head, status line first, each line ended by "\r\n", as UTF-16.

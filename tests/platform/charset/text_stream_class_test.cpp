@@ -103,6 +103,64 @@ TEST(TextStreamClass, Utf8ReadsAsIconvDecodesIt) {
     }
 }
 
+// Read as Text, a page is decoded in one pass; what it reads as must be what decoding it to
+// Unicode and converting that gives, replacements included.
+TEST(TextStreamClass, ReadsTextAsItsUnicodeConverted) {
+    struct Row {
+        const char* label;
+        std::string body;
+        Text expected;
+    };
+    const Row rows[] = {
+        {"utf-8", "a\xE4\xB8\xAD", "a\xD6\xD0"},
+        {"utf-8", "\xEF\xBB\xBF\xEF\xBB\xBFx", "\x84\x31\x95\x33x"},  // the second mark stays
+        {"utf-8", "a\xFF\xE4\xB8\xAD", "a\x84\x31\xA4\x37\xD6\xD0"},
+        {"utf-8", "ab\xE4\xB8", "ab\x84\x31\xA4\x37"},  // cut off: one replacement
+        // A private-use character GB18030 has no form for: one replacement, not one per byte.
+        {"utf-8", "a\xEE\x9E\x8Dz", "a\x84\x31\xA4\x37z"},
+        {"utf-8", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"big5", "\xA4\xA4\xA4\xE5", "\xD6\xD0\xCE\xC4"},
+        {"gbk", "\xD6\xD0", "\xD6\xD0"},
+        {"utf-16le", std::string("\xFF\xFE\x2D\x4E", 4), "\xD6\xD0"},
+        {"utf-16le", std::string("\x2D\x4E\x41", 3), "\xD6\xD0\x84\x31\xA4\x37"},
+        {"iso-8859-1", "\x80\xE9", "\xA2\xE3\xA8\xA6"},
+        {"utf-8", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label + (": " + testing::PrintToString(row.body)));
+        AutomationObject stream = loaded_stream(row.body);
+        ASSERT_TRUE(stream.put("Charset", Variant(row.label)));
+        EXPECT_EQ(stream.call_text("ReadText"), row.expected);
+        EXPECT_EQ(stream.get_number("Position"), static_cast<double>(row.body.size()));
+    }
+
+    // Every label, on bytes that are valid in some charsets and not in others.
+    std::string every_byte;
+    for (int byte = 1; byte < 256; ++byte) {
+        every_byte.push_back(static_cast<char>(byte));
+    }
+    const std::string bodies[] = {
+        "<html>plain</html>",
+        every_byte,
+        "\xEF\xBB\xBF\xE4\xB8\xAD\xEE\x9E\x8D",
+        std::string("\xFF\xFE\x2D\x4E\x00\xD8", 6),
+        std::string("\xFE\xFF\x4E\x2D\xDC\x00", 6),
+        "\x1B$B\x46\x7C\x1B(B\xA4\xA4\x81\x30\x81",
+    };
+    for (const CharsetLabel& entry : charset_labels()) {
+        for (const std::string& body : bodies) {
+            SCOPED_TRACE(std::string(entry.label) + ": " + testing::PrintToString(body));
+            AutomationObject unicode_stream = loaded_stream(body);
+            AutomationObject text_stream = loaded_stream(body);
+            ASSERT_TRUE(unicode_stream.put("Charset", Variant(entry.label)));
+            ASSERT_TRUE(text_stream.put("Charset", Variant(entry.label)));
+            const auto unicode = read_text(unicode_stream);
+            ASSERT_TRUE(unicode.has_value());
+            EXPECT_EQ(text_stream.call_text("ReadText"), unicode_to_text(*unicode));
+        }
+    }
+}
+
 TEST(TextStreamClass, UnknownLabelIsRefusedAndTheCharsetKept) {
     AutomationObject stream = loaded_stream("\xD6\xD0");
     ASSERT_TRUE(stream.put("Charset", Variant("gbk")));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/http/http_limits.h"
 #include "platform/http/winhttp.h"
 #include "tests/support/test_server.h"
@@ -293,6 +295,43 @@ TEST_F(WinHttpTest, EachFailureShowsAtItsStep) {
             EXPECT_EQ(outcome.head, u"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n");
         }
     }
+}
+
+TEST_F(WinHttpTest, ReadAllDataTakesWhatArrivedThenTheFailure) {
+    server.route("/whole", TestServer::reply("200 OK", "", "the whole body"));
+    server.route("/cut", [](const test::Request&, Peer& c) {
+        c.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart");
+        c.reset();
+    });
+    struct Row {
+        const char* path;
+        std::size_t read_first;  // bytes read with read_data before
+        const char* rest;
+        bool fails_after;
+    } rows[] = {
+        {"/whole", 0, "the whole body", false},
+        {"/whole", 4, "whole body", false},
+        {"/cut", 0, "part", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " after " + std::to_string(row.read_first));
+        const Session session = open_session(AccessType::no_proxy, u"");
+        const Request request =
+            open_request(connect(session, u"127.0.0.1", server.port()), u"GET",
+                         std::u16string(row.path, row.path + std::strlen(row.path)), false);
+        ASSERT_TRUE(send_request(request, {}) && receive_response(request));
+        std::uint8_t first[8];
+        std::size_t got = 0;
+        ASSERT_TRUE(read_data(request, first, row.read_first, got));
+        Bytes body{'x'};
+        ASSERT_TRUE(read_all_data(request, body));
+        EXPECT_EQ(std::string(body.begin(), body.end()), row.rest);
+        EXPECT_EQ(read_all_data(request, body), !row.fails_after);
+        EXPECT_TRUE(body.empty());
+        EXPECT_FALSE(row.fails_after && read_all_data(request, body));
+    }
+    Bytes unused;
+    EXPECT_FALSE(read_all_data(Request{}, unused));
 }
 
 TEST_F(WinHttpTest, BodiesOverTheCapDeliverWhatFitsThenFail) {
