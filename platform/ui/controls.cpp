@@ -1,6 +1,6 @@
 #include "platform/ui/controls.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,21 +18,22 @@ namespace {
 
 // An edit box draws its selection only while it has the focus: without it the selected text
 // takes the colours of the rest. The selection itself stays, where Qt keeps it at all (a
-// single-line box drops it when another control of the window takes the focus).
-class SelectionOnlyWithFocus : public QObject {
+// single-line box drops it when another control of the window takes the focus). The box's
+// own focus handlers do this rather than an event filter, which would see every event the
+// box gets, Qt's private ones among them.
+template <class Box>
+class SelectionOnlyWithFocus : public Box {
 public:
-    explicit SelectionOnlyWithFocus(QWidget* box) : QObject(box), box_(box) {
-        box_->installEventFilter(this);
-        show_selection(box_->hasFocus());
-    }
+    explicit SelectionOnlyWithFocus(QWidget* parent) : Box(parent) { show_selection(false); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == box_ &&
-            (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-            show_selection(event->type() == QEvent::FocusIn);
-        }
-        return QObject::eventFilter(watched, event);
+    void focusInEvent(QFocusEvent* event) override {
+        show_selection(true);
+        Box::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        show_selection(false);
+        Box::focusOutEvent(event);
     }
 
 private:
@@ -40,7 +41,7 @@ private:
     void show_selection(bool shown) {
         QPalette colours;
         if (!shown) {
-            const QPalette inherited = box_->palette();
+            const QPalette inherited = this->palette();
             for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
                 colours.setColor(group, QPalette::Highlight,
                                  inherited.color(group, QPalette::Base));
@@ -48,14 +49,12 @@ private:
                                  inherited.color(group, QPalette::Text));
             }
         }
-        box_->setPalette(colours);
+        this->setPalette(colours);
     }
-
-    QWidget* box_;
 };
 
 QWidget* multi_line_edit(QWidget* parent) {
-    auto* edit = new QPlainTextEdit(parent);
+    auto* edit = new SelectionOnlyWithFocus<QPlainTextEdit>(parent);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,7 +64,7 @@ QWidget* multi_line_edit(QWidget* parent) {
 }
 
 QWidget* single_line_edit(QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new SelectionOnlyWithFocus<QLineEdit>(parent);
     edit->setMaxLength(std::numeric_limits<int>::max());
     return edit;
 }
@@ -98,12 +97,9 @@ QWidget* make_control(const ControlDesign& control, QWidget* parent) {
             tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
             return tabs;
         }
-        case ControlKind::edit_box: {
-            QWidget* edit = (control.flags & kMultiLine) != 0 ? multi_line_edit(parent)
-                                                              : single_line_edit(parent);
-            new SelectionOnlyWithFocus(edit);  // owned by the box
-            return edit;
-        }
+        case ControlKind::edit_box:
+            return (control.flags & kMultiLine) != 0 ? multi_line_edit(parent)
+                                                     : single_line_edit(parent);
         case ControlKind::radio_button: {
             auto* radio = new QRadioButton(to_qstring(control.caption), parent);
             radio->setChecked((control.flags & kChecked) != 0);
