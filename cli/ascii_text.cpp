@@ -22,11 +22,6 @@ std::string_view trim_blanks(std::string_view text) {
     return trim_trailing_blanks(text);
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
-}
-
 bool contains_ignoring_case(std::string_view text, std::string_view word) {
     for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
         if (equal_ignoring_ascii_case(text.substr(at, word.size()), word)) {

@@ -11,8 +11,8 @@ bool is_blank(char c);
 std::string_view trim_blanks(std::string_view text);
 std::string_view trim_trailing_blanks(std::string_view text);
 
-// ASCII letters compared without case, nothing else folded.
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
+// ASCII letters compared without case, nothing else folded (prefixes:
+// starts_with_ignoring_ascii_case, platform/charset/ascii_case.h).
 bool contains_ignoring_case(std::string_view text, std::string_view word);
 
 }  // namespace brevora::cli

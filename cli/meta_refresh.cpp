@@ -32,7 +32,7 @@ std::string undo_references(std::string_view text) {
         bool replaced = false;
         if (text.front() == '&') {
             for (const auto& [reference, character] : kReferences) {
-                if (starts_with_ignoring_case(text, reference)) {
+                if (starts_with_ignoring_ascii_case(text, reference)) {
                     out.push_back(character);
                     text.remove_prefix(reference.size());
                     replaced = true;
@@ -124,7 +124,7 @@ std::optional<std::string> refresh_target(std::string_view value) {
         return std::nullopt;  // "5x": not a delay followed by an address
     }
     skip_blanks(value);
-    if (starts_with_ignoring_case(value, "url")) {
+    if (starts_with_ignoring_ascii_case(value, "url")) {
         std::string_view rest = value.substr(3);
         skip_blanks(rest);
         if (!rest.empty() && rest.front() == '=') {
@@ -157,7 +157,7 @@ std::optional<std::string> meta_refresh_target(std::string_view html) {
             html.remove_prefix(close == std::string_view::npos ? html.size() : close + 3);
             continue;
         }
-        if (!starts_with_ignoring_case(html, "meta") || html.size() < 5 ||
+        if (!starts_with_ignoring_ascii_case(html, "meta") || html.size() < 5 ||
             !(is_blank(html[4]) || html[4] == '/')) {
             continue;
         }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ascii_text.h"
+#include "platform/charset/ascii_case.h"
 #include "platform/http/curl_url.h"
 
 namespace brevora::cli {
@@ -56,8 +57,8 @@ bool is_one_web_address(std::string_view text) {
         })) {
         return false;
     }
-    if (!starts_with_ignoring_case(text, "http://") &&
-        !starts_with_ignoring_case(text, "https://")) {
+    if (!starts_with_ignoring_ascii_case(text, "http://") &&
+        !starts_with_ignoring_ascii_case(text, "https://")) {
         return false;
     }
     return curl::parse_http_url(curl::encode_url_bytes(text)).has_value();

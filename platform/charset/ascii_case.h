@@ -9,4 +9,7 @@ namespace brevora {
 // would let other bytes match.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
+// Whether `text` begins with `prefix`, compared the same way.
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix);
+
 }  // namespace brevora

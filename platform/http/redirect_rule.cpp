@@ -26,9 +26,7 @@ bool answer_redirects(long status, std::string_view head) {
          at = head.find("\r\n", at + 2)) {
         std::string_view line = head.substr(at + 2);
         line = line.substr(0, line.find("\r\n"));
-        if (line.size() >= kName.size() &&
-            equal_ignoring_ascii_case(line.substr(0, kName.size()), kName) &&
-            !blank(line.substr(kName.size()))) {
+        if (starts_with_ignoring_ascii_case(line, kName) && !blank(line.substr(kName.size()))) {
             return true;
         }
     }

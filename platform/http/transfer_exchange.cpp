@@ -27,8 +27,7 @@ long status_of(std::string_view status_line) {
 // decompressor working on hostile input. The response is refused instead.
 bool unasked_transfer_coding(std::string_view line) {
     constexpr std::string_view kName = "Transfer-Encoding:";
-    if (line.size() < kName.size() ||
-        !equal_ignoring_ascii_case(line.substr(0, kName.size()), kName)) {
+    if (!starts_with_ignoring_ascii_case(line, kName)) {
         return false;
     }
     std::string_view codings = line.substr(kName.size());
