@@ -19,59 +19,6 @@ struct Job {
 };
 using JobPointer = std::shared_ptr<Job>;
 
-// The queue between the reading thread and the workers; everything here is guarded by
-// `mutex`. Workers touch a job's record only between taking it and marking it done.
-class WorkQueue {
-public:
-    explicit WorkQueue(const InputWork& work) : work_(work) {}
-
-    void push(JobPointer job) {
-        {
-            const std::lock_guard lock(mutex);
-            pending_.push_back(std::move(job));
-            ++in_flight;
-        }
-        work_ready_.notify_one();
-    }
-
-    void close() {
-        {
-            const std::lock_guard lock(mutex);
-            closed_ = true;
-        }
-        work_ready_.notify_all();
-    }
-
-    void serve() {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            work_ready_.wait(lock, [&] { return closed_ || !pending_.empty(); });
-            if (pending_.empty()) {
-                return;
-            }
-            JobPointer job = std::move(pending_.front());
-            pending_.pop_front();
-            lock.unlock();
-            Record record = work_(job->item);
-            lock.lock();
-            job->record = std::move(record);
-            job->done = true;
-            --in_flight;
-            job_done.notify_all();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable job_done;
-    int in_flight = 0;
-
-private:
-    const InputWork& work_;
-    std::condition_variable work_ready_;
-    std::deque<JobPointer> pending_;
-    bool closed_ = false;
-};
-
 // The inputs seen so far and their jobs, the oldest forgotten first.
 class SeenInputs {
 public:
@@ -93,67 +40,104 @@ private:
     std::deque<std::string> order_;
 };
 
+// Every worker reads its own next input and hands out whatever its finished job lets go,
+// so no thread waits on another to be given work or to pass records on: a batch costs
+// what its requests cost, not a wake-up between threads per input.
+class Batch {
+public:
+    Batch(InputSource& inputs, std::size_t workers, const InputWork& work,
+          const RecordSink& sink, const IdleHook& idle)
+        : inputs_(inputs), window_limit_(4 * workers), work_(work), sink_(sink), idle_(idle) {}
+
+    void serve() {
+        while (const JobPointer job = take_next()) {
+            Record record = work_(job->item);
+            std::unique_lock lock(state_mutex_);
+            job->record = std::move(record);
+            job->done = true;
+            hand_out();
+        }
+    }
+
+    std::size_t handed_out() const { return handed_out_; }
+
+private:
+    // The next input to work on, or nothing once the inputs are exhausted. Only one thread
+    // reads at a time; the others go on finishing and handing out meanwhile, so a slow
+    // input stream never holds back a record that is ready.
+    JobPointer take_next() {
+        const std::lock_guard reading(input_mutex_);
+        while (!inputs_done_) {
+            {
+                std::unique_lock lock(state_mutex_);
+                room_.wait(lock, [&] { return window_.size() < window_limit_; });
+            }
+            std::optional<InputItem> item = inputs_.next();
+            if (!item) {
+                inputs_done_ = true;
+                break;
+            }
+            if (JobPointer earlier = seen_.find(item->text)) {
+                const std::lock_guard lock(state_mutex_);
+                window_.push_back(std::move(earlier));
+                hand_out();
+                continue;
+            }
+            auto job = std::make_shared<Job>(std::move(*item));
+            seen_.remember(job);
+            const std::lock_guard lock(state_mutex_);
+            window_.push_back(job);
+            return job;
+        }
+        return nullptr;
+    }
+
+    // With `state_mutex_` held: passes on the finished records at the front of the window.
+    void hand_out() {
+        if (window_.empty() || !window_.front()->done) {
+            return;
+        }
+        do {
+            const JobPointer job = std::move(window_.front());
+            window_.pop_front();
+            sink_(job->record);
+            ++handed_out_;
+        } while (!window_.empty() && window_.front()->done);
+        room_.notify_one();  // only the reading thread ever waits for room
+        idle_();
+    }
+
+    InputSource& inputs_;
+    const std::size_t window_limit_;
+    const InputWork& work_;
+    const RecordSink& sink_;
+    const IdleHook& idle_;
+
+    std::mutex input_mutex_;  // guards the reading end: inputs_, seen_, inputs_done_
+    SeenInputs seen_;
+    bool inputs_done_ = false;
+
+    std::mutex state_mutex_;  // guards window_, every job's record and done, handed_out_
+    std::condition_variable room_;
+    std::deque<JobPointer> window_;  // records owed, in input order
+    std::size_t handed_out_ = 0;
+};
+
 }  // namespace
 
 std::size_t run_batch(InputSource& inputs, int jobs, const InputWork& work, const RecordSink& sink,
                       const IdleHook& idle) {
     const std::size_t workers = static_cast<std::size_t>(jobs < 1 ? 1 : jobs);
-    const std::size_t window_limit = 4 * workers;
-    WorkQueue queue(work);
-    std::vector<std::jthread> threads;
-    threads.reserve(workers);
-    for (std::size_t i = 0; i < workers; ++i) {
-        threads.emplace_back([&queue] { queue.serve(); });
+    Batch batch(inputs, workers, work, sink, idle);
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(workers - 1);
+        for (std::size_t i = 1; i < workers; ++i) {
+            helpers.emplace_back([&batch] { batch.serve(); });
+        }
+        batch.serve();
     }
-
-    SeenInputs seen;
-    std::deque<JobPointer> window;  // records owed, in input order
-    bool inputs_done = false;
-    std::size_t handed_out = 0;
-    for (;;) {
-        const auto room = [&] {
-            const std::lock_guard lock(queue.mutex);
-            return queue.in_flight < jobs;
-        };
-        while (!inputs_done && window.size() < window_limit && room()) {
-            std::optional<InputItem> item = inputs.next();
-            if (!item) {
-                inputs_done = true;
-                break;
-            }
-            if (JobPointer earlier = seen.find(item->text)) {
-                window.push_back(std::move(earlier));
-                continue;
-            }
-            auto job = std::make_shared<Job>(std::move(*item));
-            seen.remember(job);
-            window.push_back(job);
-            queue.push(std::move(job));
-        }
-        if (window.empty()) {
-            break;
-        }
-        std::unique_lock lock(queue.mutex);
-        if (!window.front()->done) {
-            lock.unlock();
-            idle();
-            lock.lock();
-            queue.job_done.wait(lock, [&] {
-                return window.front()->done ||
-                       (!inputs_done && window.size() < window_limit && queue.in_flight < jobs);
-            });
-        }
-        while (!window.empty() && window.front()->done) {
-            const JobPointer job = std::move(window.front());
-            window.pop_front();
-            lock.unlock();
-            sink(job->record);
-            ++handed_out;
-            lock.lock();
-        }
-    }
-    queue.close();
-    return handed_out;
+    return batch.handed_out();
 }
 
 }  // namespace brevora::cli

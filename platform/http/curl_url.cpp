@@ -41,26 +41,7 @@ bool names_a_path(std::string_view url) {
     return at != std::string_view::npos && url[at] == '/';
 }
 
-}  // namespace
-
-std::string encode_url_bytes(std::string_view utf8) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || byte == ' ') {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<HttpUrl> parse_http_url(std::string_view url) {
+std::optional<HttpUrl> parse_new_http_url(std::string_view url) {
     UrlHandle handle(curl_url());
     if (!handle || url.find('\0') != std::string_view::npos) {
         return std::nullopt;
@@ -91,6 +72,42 @@ std::optional<HttpUrl> parse_http_url(std::string_view url) {
     if (const auto query = get_part(handle.get(), CURLUPART_QUERY)) {
         parsed.query = "?" + *query;
     }
+    return parsed;
+}
+
+}  // namespace
+
+std::string encode_url_bytes(std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || byte == ' ') {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<HttpUrl> parse_http_url(std::string_view url) {
+    // A request's address is parsed more than once on its way (checked, cracked, opened);
+    // libcurl's parser is slow enough for that to show per request, so the last answer is
+    // kept for each thread.
+    struct LastParse {
+        std::string url;
+        std::optional<HttpUrl> parsed;
+    };
+    thread_local std::optional<LastParse> last;
+    if (last && last->url == url) {
+        return last->parsed;
+    }
+    auto parsed = parse_new_http_url(url);
+    last = LastParse{std::string(url), parsed};
     return parsed;
 }
 
