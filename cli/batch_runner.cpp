@@ -45,8 +45,8 @@ private:
 // what its requests cost, not a wake-up between threads per input.
 class Batch {
 public:
-    Batch(InputSource& inputs, std::size_t workers, const InputWork& work,
-          const RecordSink& sink, const IdleHook& idle)
+    Batch(InputSource& inputs, std::size_t workers, const InputWork& work, const RecordSink& sink,
+          const IdleHook& idle)
         : inputs_(inputs), window_limit_(4 * workers), work_(work), sink_(sink), idle_(idle) {}
 
     void serve() {

@@ -23,8 +23,9 @@ inline constexpr std::size_t kRememberedInputs = 16384;
 // Runs `work` for every input with up to `jobs` at a time on worker threads (the calling
 // thread is one of them), and hands the records to `sink` in input order as soon as each
 // one and all before it are done. Reading stops while the records waiting behind an
-// unfinished one reach 4 x jobs, so memory stays bounded however long the input. A repeated input (the same trimmed text)
-// gets the first one's record again. Returns the number of records handed out.
+// unfinished one reach 4 x jobs, so memory stays bounded however long the input. A repeated input
+// (the same trimmed text) gets the first one's record again. Returns the number of records handed
+// out.
 std::size_t run_batch(InputSource& inputs, int jobs, const InputWork& work, const RecordSink& sink,
                       const IdleHook& idle);
 
