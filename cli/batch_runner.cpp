@@ -6,7 +6,8 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <vector>
+
+#include "platform/http/transfer_loop.h"
 
 namespace brevora::cli {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 struct Job {
     explicit Job(InputItem input) : item(std::move(input)) {}
     InputItem item;
-    Record record;  // written by its worker before `done` is set, read only after
+    Record record;  // written by its task before `done` is set
     bool done = false;
 };
 using JobPointer = std::shared_ptr<Job>;
@@ -40,87 +41,84 @@ private:
     std::deque<std::string> order_;
 };
 
-// Every worker reads its own next input and hands out whatever its finished job lets go,
-// so no thread waits on another to be given work or to pass records on: a batch costs
-// what its requests cost, not a wake-up between threads per input.
-class Batch {
+// Inputs read ahead on a thread of their own: waiting for a slow stream (a terminal, a
+// pipe fed by hand) must not hold up the exchanges under way or the records they finish.
+// It reads in bursts, up to `capacity` inputs, and goes on once half have been taken, so
+// the two threads wake each other about once per burst, not once per input.
+class InputReader {
 public:
-    Batch(InputSource& inputs, std::size_t workers, const InputWork& work, const RecordSink& sink,
-          const IdleHook& idle)
-        : inputs_(inputs), window_limit_(4 * workers), work_(work), sink_(sink), idle_(idle) {}
-
-    void serve() {
-        while (const JobPointer job = take_next()) {
-            Record record = work_(job->item);
-            std::unique_lock lock(state_mutex_);
-            job->record = std::move(record);
-            job->done = true;
-            hand_out();
+    InputReader(InputSource& inputs, std::size_t capacity, std::function<void()> arrived)
+        : inputs_(inputs), capacity_(capacity), arrived_(std::move(arrived)) {
+        thread_ = std::jthread([this] { read(); });
+    }
+    ~InputReader() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
         }
+        room_.notify_one();
+    }
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
+
+    // The next input read, or nothing when none is waiting yet.
+    std::optional<InputItem> take() {
+        const std::lock_guard lock(mutex_);
+        if (ready_.empty()) {
+            return std::nullopt;
+        }
+        InputItem item = std::move(ready_.front());
+        ready_.pop_front();
+        if (ready_.size() == capacity_ / 2) {
+            room_.notify_one();
+        }
+        return item;
     }
 
-    std::size_t handed_out() const { return handed_out_; }
+    // Every input has been read and taken.
+    bool exhausted() const {
+        const std::lock_guard lock(mutex_);
+        return done_ && ready_.empty();
+    }
 
 private:
-    // The next input to work on, or nothing once the inputs are exhausted. Only one thread
-    // reads at a time; the others go on finishing and handing out meanwhile, so a slow
-    // input stream never holds back a record that is ready.
-    JobPointer take_next() {
-        const std::lock_guard reading(input_mutex_);
-        while (!inputs_done_) {
-            {
-                std::unique_lock lock(state_mutex_);
-                room_.wait(lock, [&] { return window_.size() < window_limit_; });
+    void read() {
+        std::unique_lock lock(mutex_);
+        while (!done_) {
+            room_.wait(lock, [&] { return stopping_ || ready_.size() <= capacity_ / 2; });
+            while (!stopping_ && !done_ && ready_.size() < capacity_) {
+                const bool was_empty = ready_.empty();
+                lock.unlock();
+                std::optional<InputItem> item = inputs_.next();
+                lock.lock();
+                if (item) {
+                    ready_.push_back(std::move(*item));
+                } else {
+                    done_ = true;
+                }
+                // Only then can the batch be waiting for input; otherwise it finds these
+                // when it next looks.
+                if (was_empty || done_) {
+                    lock.unlock();
+                    arrived_();
+                    lock.lock();
+                }
             }
-            std::optional<InputItem> item = inputs_.next();
-            if (!item) {
-                inputs_done_ = true;
-                break;
+            if (stopping_) {
+                return;
             }
-            if (JobPointer earlier = seen_.find(item->text)) {
-                const std::lock_guard lock(state_mutex_);
-                window_.push_back(std::move(earlier));
-                hand_out();
-                continue;
-            }
-            auto job = std::make_shared<Job>(std::move(*item));
-            seen_.remember(job);
-            const std::lock_guard lock(state_mutex_);
-            window_.push_back(job);
-            return job;
         }
-        return nullptr;
-    }
-
-    // With `state_mutex_` held: passes on the finished records at the front of the window.
-    void hand_out() {
-        if (window_.empty() || !window_.front()->done) {
-            return;
-        }
-        do {
-            const JobPointer job = std::move(window_.front());
-            window_.pop_front();
-            sink_(job->record);
-            ++handed_out_;
-        } while (!window_.empty() && window_.front()->done);
-        room_.notify_one();  // only the reading thread ever waits for room
-        idle_();
     }
 
     InputSource& inputs_;
-    const std::size_t window_limit_;
-    const InputWork& work_;
-    const RecordSink& sink_;
-    const IdleHook& idle_;
-
-    std::mutex input_mutex_;  // guards the reading end: inputs_, seen_, inputs_done_
-    SeenInputs seen_;
-    bool inputs_done_ = false;
-
-    std::mutex state_mutex_;  // guards window_, every job's record and done, handed_out_
+    const std::size_t capacity_;
+    const std::function<void()> arrived_;
+    mutable std::mutex mutex_;
     std::condition_variable room_;
-    std::deque<JobPointer> window_;  // records owed, in input order
-    std::size_t handed_out_ = 0;
+    std::deque<InputItem> ready_;
+    bool done_ = false;
+    bool stopping_ = false;
+    std::jthread thread_;  // last: joined before the members it uses go
 };
 
 }  // namespace
@@ -128,16 +126,46 @@ private:
 std::size_t run_batch(InputSource& inputs, int jobs, const InputWork& work, const RecordSink& sink,
                       const IdleHook& idle) {
     const std::size_t workers = static_cast<std::size_t>(jobs < 1 ? 1 : jobs);
-    Batch batch(inputs, workers, work, sink, idle);
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(workers - 1);
-        for (std::size_t i = 1; i < workers; ++i) {
-            helpers.emplace_back([&batch] { batch.serve(); });
+    const std::size_t window_limit = 4 * workers;
+    curl::TransferLoop loop(workers);
+    InputReader reader(inputs, window_limit, [&loop] { loop.wake(); });
+
+    SeenInputs seen;
+    std::deque<JobPointer> window;  // records owed, in input order
+    std::size_t handed_out = 0;
+    for (;;) {
+        while (window.size() < window_limit && loop.unfinished() < workers) {
+            std::optional<InputItem> item = reader.take();
+            if (!item) {
+                break;
+            }
+            if (JobPointer earlier = seen.find(item->text)) {
+                window.push_back(std::move(earlier));
+                continue;
+            }
+            auto job = std::make_shared<Job>(std::move(*item));
+            seen.remember(job);
+            window.push_back(job);
+            loop.post([&work, job] {
+                job->record = work(job->item);
+                job->done = true;
+            });
         }
-        batch.serve();
+        bool handed = false;
+        while (!window.empty() && window.front()->done) {
+            sink(window.front()->record);
+            window.pop_front();
+            ++handed_out;
+            handed = true;
+        }
+        if (handed) {
+            idle();
+        }
+        if (window.empty() && loop.unfinished() == 0 && reader.exhausted()) {
+            return handed_out;
+        }
+        loop.run_once();
     }
-    return batch.handed_out();
 }
 
 }  // namespace brevora::cli

@@ -8,21 +8,23 @@
 
 namespace brevora::cli {
 
-// The work one input needs, run on a worker thread. It must touch nothing shared but what
-// is safe from several threads at once.
+// The work one input needs. It runs as a task of a transfer loop on the calling thread:
+// it must not block other than in the clients' exchanges (while it does, nothing else
+// moves).
 using InputWork = std::function<Record(const InputItem& item)>;
-// Receives each record, in input order, on one thread at a time (any of the workers).
+// Receives each record on the calling thread, in input order.
 using RecordSink = std::function<void(const Record& record)>;
-// Called after records were handed out and the next one is not ready yet: the moment to
-// flush output. Like the sink, never on two threads at once.
+// Called on the calling thread after records were handed out and the next one is not
+// ready yet: the moment to flush output.
 using IdleHook = std::function<void()>;
 
 // Inputs seen before are not worked on again; at most this many are remembered.
 inline constexpr std::size_t kRememberedInputs = 16384;
 
-// Runs `work` for every input with up to `jobs` at a time on worker threads (the calling
-// thread is one of them), and hands the records to `sink` in input order as soon as each
-// one and all before it are done. Reading stops while the records waiting behind an
+// Runs `work` for every input with up to `jobs` at a time, their exchanges sharing one
+// event loop (see curl::TransferLoop), and hands the records to `sink` in input order as
+// soon as each one and all before it are done. Inputs are read ahead on a thread of their
+// own, at most 4 x jobs of them, and no more are taken while the records waiting behind an
 // unfinished one reach 4 x jobs, so memory stays bounded however long the input. A repeated input
 // (the same trimmed text) gets the first one's record again. Returns the number of records handed
 // out.

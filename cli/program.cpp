@@ -23,14 +23,11 @@ int run_program(int argc, const char* const* argv) {
         }
         return *invocation.exit_status;
     }
-    // Before any worker thread starts: the registry is only read while exchanges run. No
-    // event pump is installed, so the points where the clients let window events through
-    // process nothing: there is no window, and the exchanges run on worker threads.
+    // Before any exchange: the registry is only read while exchanges run. No event pump is
+    // installed, so the points where the clients let window events through process
+    // nothing: there is no window, and the exchanges run as tasks of one transfer loop.
     register_builtin_classes();
     std::ios::sync_with_stdio(false);
-    // A batch makes many requests to few servers: each worker keeps its connections. The
-    // window never turns this on.
-    curl::keep_connections_per_thread(true);
     if (!invocation.common.ca_file.empty()) {
         curl::add_trusted_ca_file(invocation.common.ca_file);
     }

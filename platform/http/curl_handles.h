@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 // Owners of libcurl's handles and lists, for the files of the transfer.
@@ -16,6 +17,12 @@ struct ListCleanup {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
+
+// libcurl's global set-up, made once for the process before its first handle.
+inline void ensure_global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 // Appends to a list; false when libcurl could not (out of memory).
 inline bool append(HeaderList& list, const std::string& line) {

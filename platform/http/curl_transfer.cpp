@@ -3,45 +3,29 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <string_view>
 
 #include "platform/http/curl_handles.h"
 #include "platform/http/transfer_exchange.h"
 #include "platform/http/transfer_headers.h"
+#include "platform/http/transfer_loop.h"
 #include "platform/http/trusted_certificates.h"
 
 namespace brevora::curl {
 namespace {
 
-void global_init_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::atomic<bool>& keep_connections() {
-    static std::atomic<bool> keep{false};
-    return keep;
-}
-
-// The handle an exchange runs on. A kept handle goes back to its defaults when the
-// exchange ends (curl_easy_reset drops every option, so nothing points at the exchange's
-// callbacks or lists any more, but keeps the open connections and the caches).
+// The handle an exchange runs on: a fresh one, so that two requests share nothing (no
+// connection, no cache), except for a task of a transfer loop, which runs on its fiber's
+// handle and the loop's connections. That one goes back to its defaults when the exchange
+// ends (curl_easy_reset drops every option, so nothing points at the exchange's callbacks
+// or lists any more).
 class TransferHandle {
 public:
-    TransferHandle() {
-        EasyHandle& kept = kept_handle();
-        if (!keep_connections().load(std::memory_order_relaxed)) {
-            kept.reset();
+    TransferHandle() : handle_(loop_fiber_handle()) {
+        if (handle_ == nullptr) {
             owned_.reset(curl_easy_init());
             handle_ = owned_.get();
-            return;
         }
-        if (!kept) {
-            kept.reset(curl_easy_init());
-        }
-        handle_ = kept.get();
     }
     ~TransferHandle() {
         if (!owned_ && handle_ != nullptr) {
@@ -55,12 +39,8 @@ public:
     explicit operator bool() const { return handle_ != nullptr; }
 
 private:
-    static EasyHandle& kept_handle() {
-        thread_local EasyHandle kept;
-        return kept;
-    }
+    CURL* handle_;
     EasyHandle owned_;
-    CURL* handle_ = nullptr;
 };
 
 class Options {
@@ -114,7 +94,7 @@ bool http_and_https_available() {
     // builds its answer afresh on every call: asked once per session_fetch, that cost a
     // hundredth of a small page's request.
     static const bool available = [] {
-        global_init_once();
+        ensure_global_init();
         const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
         bool http = false;
         bool https = false;
@@ -128,7 +108,7 @@ bool http_and_https_available() {
 }
 
 TransferResult perform(const TransferRequest& request) {
-    global_init_once();
+    ensure_global_init();
     TransferResult result;
     const TransferHandle handle;
     HeaderList server_headers;
@@ -190,7 +170,8 @@ TransferResult perform(const TransferRequest& request) {
         result.failure = TransferFailure::refused_request;
         return result;
     }
-    const CURLcode code = curl_easy_perform(handle.get());
+    const std::optional<CURLcode> in_loop = perform_in_loop(handle.get());
+    const CURLcode code = in_loop ? *in_loop : curl_easy_perform(handle.get());
     result.outcome = classify(code, exchange);
     result.failure = failure_of(code, result.outcome, exchange);
     if (result.outcome == Outcome::complete || result.outcome == Outcome::body_failed) {
@@ -200,10 +181,6 @@ TransferResult perform(const TransferRequest& request) {
         result.body.clear();
     }
     return result;
-}
-
-void keep_connections_per_thread(bool keep) {
-    keep_connections().store(keep, std::memory_order_relaxed);
 }
 
 }  // namespace brevora::curl

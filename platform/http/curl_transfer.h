@@ -97,12 +97,4 @@ bool valid_method(std::string_view method);
 // TLS connection of the process. The file is read when the next connection is set up.
 void add_trusted_ca_file(std::string pem_path);
 
-// Whether an exchange leaves its connection open for the next exchange of the same thread.
-// Off by default: every exchange opens its own connection and closes it at the end, so two
-// requests share nothing. A program that makes many requests in a row turns it on once at
-// start-up: each thread then keeps one libcurl handle whose connections (and DNS and TLS
-// session caches) later exchanges to the same server reuse. Turning it off again closes
-// the calling thread's kept connections at its next exchange.
-void keep_connections_per_thread(bool keep);
-
 }  // namespace brevora::curl

@@ -2,16 +2,14 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "net/request_object_fetch.h"
 #include "net/session_fetch.h"
-#include "platform/http/curl_transfer.h"
+#include "platform/http/transfer_loop.h"
 #include "tests/support/test_server.h"
 
-// Whether the clients open a connection per request (the window's way, the default) or keep
-// one per thread (the command-line program's, once turned on). Its own test program: the
-// setting is process-wide.
+// Whether the clients open a connection per request (the window's way) or share the
+// connections of the transfer loop they run in (the command-line program's).
 namespace brevora {
 namespace {
 
@@ -37,7 +35,6 @@ protected:
         server.route("/a", TestServer::reply("200 OK", {}, "a"));
         server.route("/moved", TestServer::reply("302 Found", "Location: /a\r\n"));
     }
-    ~ConnectionReuseTest() override { curl::keep_connections_per_thread(false); }
 
     std::size_t connections_for_three(const Fetch& fetch) {
         const std::size_t before = server.connections();
@@ -57,41 +54,37 @@ TEST_F(ConnectionReuseTest, ByDefaultEveryRequestOpensItsOwnConnection) {
     }
 }
 
-TEST_F(ConnectionReuseTest, KeptConnectionsServeEveryRequestOfAThread) {
-    curl::keep_connections_per_thread(true);
+TEST_F(ConnectionReuseTest, TheTasksOfALoopShareItsConnections) {
     for (const Client& client : kClients) {
         SCOPED_TRACE(client.name);
         server.clear_requests();
-        std::thread worker([&] { EXPECT_EQ(connections_for_three(client.fetch), 1u); });
-        worker.join();
-        EXPECT_EQ(server.requests().size(), client.requests_for_three);
+        curl::TransferLoop loop(2);
+        const std::size_t before = server.connections();
+        for (int task = 0; task < 2; ++task) {
+            loop.post([&] {
+                for (const char* path : {"/a", "/moved", "/a"}) {
+                    client.fetch(server.url(path));
+                }
+            });
+        }
+        while (loop.unfinished() > 0) {
+            loop.run_once();
+        }
+        EXPECT_EQ(server.connections() - before, 2u);  // one per task running at once
+        EXPECT_EQ(server.requests().size(), 2 * client.requests_for_three);
     }
 }
 
-TEST_F(ConnectionReuseTest, ThreadsDoNotShareTheirConnections) {
-    curl::keep_connections_per_thread(true);
-    const Fetch fetch = kClients[0].fetch;
-    const std::size_t before = server.connections();
-    std::thread first([&] {
-        fetch(server.url("/a"));
-        fetch(server.url("/a"));
-    });
-    std::thread second([&] {
-        fetch(server.url("/a"));
-        fetch(server.url("/a"));
-    });
-    first.join();
-    second.join();
-    EXPECT_EQ(server.connections() - before, 2u);
-    EXPECT_EQ(server.requests().size(), 4u);
-}
-
-TEST_F(ConnectionReuseTest, TurnedOffAgainEveryRequestOpensItsOwnConnectionOnceMore) {
-    const Fetch fetch = kClients[0].fetch;
-    curl::keep_connections_per_thread(true);
-    EXPECT_EQ(connections_for_three(fetch), 1u);
-    curl::keep_connections_per_thread(false);
-    EXPECT_EQ(connections_for_three(fetch), 3u);
+TEST_F(ConnectionReuseTest, OutsideALoopEveryRequestOpensItsOwnConnectionAgain) {
+    {
+        curl::TransferLoop loop(1);
+        loop.post([&] { connections_for_three(kClients[0].fetch); });
+        loop.run_once();
+        while (loop.unfinished() > 0) {
+            loop.run_once();
+        }
+    }
+    EXPECT_EQ(connections_for_three(kClients[0].fetch), 3u);
 }
 
 }  // namespace

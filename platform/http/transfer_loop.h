@@ -1,0 +1,55 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Many exchanges at once on one thread, the way an event loop makes them. Each task runs on
+// a fiber of its own; where an exchange would block, its libcurl handle joins one shared
+// multi handle and the fiber yields. One poll then serves every connection, so a batch pays
+// a wake-up per burst of answers instead of a thread wake-up per request. The code a task
+// runs stays synchronous and unchanged: only the exchange itself (see perform) knows.
+namespace brevora::curl {
+
+class TransferLoop {
+public:
+    using Task = std::function<void()>;
+
+    // At most `fibers` tasks run at once; each fiber keeps one libcurl handle, and the
+    // connections they open are shared by all of them and kept between exchanges.
+    explicit TransferLoop(std::size_t fibers);
+    ~TransferLoop();
+    TransferLoop(const TransferLoop&) = delete;
+    TransferLoop& operator=(const TransferLoop&) = delete;
+
+    // Queues a task; it starts on a free fiber at the next run_once. A task must not block
+    // other than in exchanges: while it does, no other task moves.
+    void post(Task task);
+    // Tasks posted and not yet ended.
+    std::size_t unfinished() const;
+    // Starts queued tasks and runs every fiber until it waits for an exchange or ends.
+    // When no task ended that way, waits for exchanges to move (at most about a second,
+    // less when wake is called) and runs the fibers whose exchanges ended.
+    void run_once();
+    // Makes a waiting run_once return soon; safe from any thread.
+    void wake();
+
+    struct Fiber;
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// For the transfer: when the caller runs inside a loop's task, the handle its fiber keeps
+// (created on first use), else nullptr.
+CURL* loop_fiber_handle();
+
+// For the transfer: runs the exchange of `handle` (set up, not started) through the loop
+// whose task is calling, yielding until it ends; nothing when the caller runs in no task.
+std::optional<CURLcode> perform_in_loop(CURL* handle);
+
+}  // namespace brevora::curl
