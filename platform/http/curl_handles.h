@@ -24,6 +24,21 @@ inline void ensure_global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Drives the exchanges of the code running on a thread in place of curl_easy_perform on a
+// fresh handle: a transfer loop installs one for each of its tasks while it runs.
+class ExchangeDriver {
+public:
+    virtual ~ExchangeDriver() = default;
+    // The handle the exchange runs on; it stays the driver's.
+    virtual CURL* handle() = 0;
+    // Runs the exchange set up on `handle` to its end.
+    virtual CURLcode perform(CURL* handle) = 0;
+};
+
+// The calling thread's driver; nullptr (the default) for none.
+ExchangeDriver* exchange_driver();
+void set_exchange_driver(ExchangeDriver* driver);
+
 // Appends to a list; false when libcurl could not (out of memory).
 inline bool append(HeaderList& list, const std::string& line) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());

@@ -8,20 +8,19 @@
 #include "platform/http/curl_handles.h"
 #include "platform/http/transfer_exchange.h"
 #include "platform/http/transfer_headers.h"
-#include "platform/http/transfer_loop.h"
 #include "platform/http/trusted_certificates.h"
 
 namespace brevora::curl {
 namespace {
 
 // The handle an exchange runs on: a fresh one, so that two requests share nothing (no
-// connection, no cache), except for a task of a transfer loop, which runs on its fiber's
-// handle and the loop's connections. That one goes back to its defaults when the exchange
-// ends (curl_easy_reset drops every option, so nothing points at the exchange's callbacks
-// or lists any more).
+// connection, no cache), unless the thread has an exchange driver (a transfer loop's task
+// runs), whose handle and connections it uses. That one goes back to its defaults when the
+// exchange ends (curl_easy_reset drops every option, so nothing points at the exchange's
+// callbacks or lists any more).
 class TransferHandle {
 public:
-    TransferHandle() : handle_(loop_fiber_handle()) {
+    TransferHandle() : handle_(driver_ != nullptr ? driver_->handle() : nullptr) {
         if (handle_ == nullptr) {
             owned_.reset(curl_easy_init());
             handle_ = owned_.get();
@@ -38,7 +37,12 @@ public:
     CURL* get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
 
+    CURLcode perform() const {
+        return owned_ ? curl_easy_perform(handle_) : driver_->perform(handle_);
+    }
+
 private:
+    ExchangeDriver* const driver_ = exchange_driver();
     CURL* handle_;
     EasyHandle owned_;
 };
@@ -87,7 +91,17 @@ void set_method_and_body(Options& options, const TransferRequest& request) {
     }
 }
 
+thread_local ExchangeDriver* thread_driver = nullptr;
+
 }  // namespace
+
+ExchangeDriver* exchange_driver() {
+    return thread_driver;
+}
+
+void set_exchange_driver(ExchangeDriver* driver) {
+    thread_driver = driver;
+}
 
 bool http_and_https_available() {
     // The libcurl loaded cannot change while the program runs, and curl_version_info
@@ -170,8 +184,7 @@ TransferResult perform(const TransferRequest& request) {
         result.failure = TransferFailure::refused_request;
         return result;
     }
-    const std::optional<CURLcode> in_loop = perform_in_loop(handle.get());
-    const CURLcode code = in_loop ? *in_loop : curl_easy_perform(handle.get());
+    const CURLcode code = handle.perform();
     result.outcome = classify(code, exchange);
     result.failure = failure_of(code, result.outcome, exchange);
     if (result.outcome == Outcome::complete || result.outcome == Outcome::body_failed) {

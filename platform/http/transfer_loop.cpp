@@ -82,10 +82,15 @@ private:
 
 }  // namespace
 
-struct TransferLoop::Fiber {
+struct TransferLoop::Fiber final : ExchangeDriver {
+    explicit Fiber(State& owner) : loop(owner) {}
+    CURL* handle() override;
+    CURLcode perform(CURL* handle) override;
+
+    State& loop;
     context::fiber self;    // where the fiber goes on when resumed
     context::fiber caller;  // where it goes back to when it yields
-    EasyHandle handle;      // kept between its exchanges
+    EasyHandle kept;        // its handle, kept between its exchanges
     StackSide stack;
     CURLcode result = CURLE_OK;
     bool waiting = false;  // its exchange is in the multi handle
@@ -104,17 +109,12 @@ struct TransferLoop::State {
 
 namespace {
 
-thread_local TransferLoop::Fiber* current_fiber = nullptr;
-thread_local TransferLoop::State* current_loop = nullptr;
-
 void resume(TransferLoop::State& loop, TransferLoop::Fiber& fiber) {
-    current_fiber = &fiber;
-    current_loop = &loop;
+    set_exchange_driver(&fiber);
     leaving(loop.scheduler, fiber.stack, false);
     fiber.self = std::move(fiber.self).resume();
     arrived(loop.scheduler, nullptr);
-    current_fiber = nullptr;
-    current_loop = nullptr;
+    set_exchange_driver(nullptr);
 }
 
 void yield(TransferLoop::State& loop, TransferLoop::Fiber& fiber) {
@@ -183,7 +183,7 @@ void finish_exchanges(TransferLoop::State& loop) {
         char* owner = nullptr;
         curl_easy_getinfo(handle, CURLINFO_PRIVATE, &owner);
         curl_multi_remove_handle(loop.multi.get(), handle);
-        auto* fiber = reinterpret_cast<TransferLoop::Fiber*>(owner);
+        auto* fiber = static_cast<TransferLoop::Fiber*>(static_cast<void*>(owner));
         fiber->result = result;
         fiber->waiting = false;
         done.push_back(fiber);
@@ -199,7 +199,7 @@ TransferLoop::TransferLoop(std::size_t fibers) : state_(std::make_unique<State>(
     ensure_global_init();
     state_->fibers.reserve(fibers);
     for (std::size_t i = 0; i < (fibers < 1 ? 1 : fibers); ++i) {
-        state_->fibers.push_back(std::make_unique<Fiber>());
+        state_->fibers.push_back(std::make_unique<Fiber>(*state_));
     }
 }
 
@@ -241,32 +241,23 @@ void TransferLoop::wake() {
     curl_multi_wakeup(state_->multi.get());
 }
 
-CURL* loop_fiber_handle() {
-    TransferLoop::Fiber* fiber = current_fiber;
-    if (fiber == nullptr) {
-        return nullptr;
+CURL* TransferLoop::Fiber::handle() {
+    if (!kept) {
+        kept.reset(curl_easy_init());
     }
-    if (!fiber->handle) {
-        fiber->handle.reset(curl_easy_init());
-    }
-    return fiber->handle.get();
+    return kept.get();
 }
 
-std::optional<CURLcode> perform_in_loop(CURL* handle) {
-    TransferLoop::Fiber* fiber = current_fiber;
-    TransferLoop::State* loop = current_loop;
-    if (fiber == nullptr || loop == nullptr) {
-        return std::nullopt;
-    }
-    curl_easy_setopt(handle, CURLOPT_PRIVATE, fiber);
-    if (curl_multi_add_handle(loop->multi.get(), handle) != CURLM_OK) {
+CURLcode TransferLoop::Fiber::perform(CURL* exchange) {
+    curl_easy_setopt(exchange, CURLOPT_PRIVATE, static_cast<void*>(this));
+    if (curl_multi_add_handle(loop.multi.get(), exchange) != CURLM_OK) {
         return CURLE_FAILED_INIT;
     }
-    fiber->waiting = true;
-    while (fiber->waiting) {
-        yield(*loop, *fiber);
+    waiting = true;
+    while (waiting) {
+        yield(loop, *this);
     }
-    return fiber->result;
+    return result;
 }
 
 }  // namespace brevora::curl

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 
 // Many exchanges at once on one thread, the way an event loop makes them. Each task runs on
 // a fiber of its own; where an exchange would block, its libcurl handle joins one shared
 // multi handle and the fiber yields. One poll then serves every connection, so a batch pays
 // a wake-up per burst of answers instead of a thread wake-up per request. The code a task
-// runs stays synchronous and unchanged: only the exchange itself (see perform) knows.
+// runs stays synchronous and unchanged: the loop drives the exchanges of its tasks (see
+// ExchangeDriver in curl_handles.h), and a program that never makes a loop never links it.
 namespace brevora::curl {
 
 class TransferLoop {
@@ -43,13 +41,5 @@ public:
 private:
     std::unique_ptr<State> state_;
 };
-
-// For the transfer: when the caller runs inside a loop's task, the handle its fiber keeps
-// (created on first use), else nullptr.
-CURL* loop_fiber_handle();
-
-// For the transfer: runs the exchange of `handle` (set up, not started) through the loop
-// whose task is calling, yielding until it ends; nothing when the caller runs in no task.
-std::optional<CURLcode> perform_in_loop(CURL* handle);
 
 }  // namespace brevora::curl
