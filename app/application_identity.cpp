@@ -2,26 +2,41 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QString>
+
+#include <optional>
+
+#include "app/compiled_in_icon.h"
 
 namespace brevora {
 namespace {
 
-QIcon compiled_in_icon() {
-    QIcon icon;
-    for (const char* size : {"48", "128", "256"}) {
-        icon.addFile(QStringLiteral(":/icons/%1/%2.png")
-                         .arg(QLatin1String(size), QLatin1String(kApplicationId)));
+std::optional<QIcon> theme_icon() {
+    const QString name = QLatin1String(kApplicationId);
+    if (!QIcon::hasThemeIcon(name)) {
+        return std::nullopt;
     }
-    return icon;
+    return QIcon::fromTheme(name);
 }
 
 }  // namespace
 
+QIcon compiled_in_icon() {
+    QIcon icon;
+    for (const IconImage& image : compiled_in_icon_images()) {
+        // The image only borrows the pixels, which live as long as the program.
+        const QImage pixels(reinterpret_cast<const uchar*>(image.pixels), image.side, image.side,
+                            QImage::Format_ARGB32_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(pixels));
+    }
+    return icon;
+}
+
 QIcon application_icon() {
-    const QString name = QLatin1String(kApplicationId);
-    if (QIcon::hasThemeIcon(name)) {
-        return QIcon::fromTheme(name);
+    if (std::optional<QIcon> icon = theme_icon()) {
+        return *icon;
     }
     return compiled_in_icon();
 }

@@ -10,6 +10,9 @@ namespace brevora {
 inline constexpr char kApplicationId[] = BREVORA_APP_ID;
 inline constexpr char kApplicationName[] = BREVORA_APP_NAME;
 
+// The icon compiled into the program, in every size rendered; nothing is read or decoded.
+QIcon compiled_in_icon();
+
 // The window icon: the one installed in the icon theme, or the compiled-in copy when
 // Brevora runs where it was built.
 QIcon application_icon();

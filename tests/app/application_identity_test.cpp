@@ -8,10 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 
 namespace brevora {
 namespace {
+
+// The icons data/ renders, from which the compiled-in pixels are made.
+QString rendered_icon(int side) {
+    return QStringLiteral(BREVORA_RENDERED_ICONS "/%1/io.github.brevora.Brevora.png").arg(side);
+}
 
 // Points the icon theme at a folder of the test's own for one test, and back afterwards.
 class IconThemeScope {
@@ -38,12 +45,45 @@ bool write_file(const QString& path, const QByteArray& content) {
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+// Makes `root` an icon theme folder whose hicolor theme holds our 48-pixel icon, as an
+// installation puts it there, or holds nothing at all.
+bool make_theme(const QString& root, bool with_our_icon) {
+    const QDir dir(root);
+    if (!with_our_icon) {
+        return true;
+    }
+    return dir.mkpath(QStringLiteral("hicolor/48x48/apps")) &&
+           write_file(dir.filePath(QStringLiteral("hicolor/index.theme")),
+                      "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
+                      "[48x48/apps]\nSize=48\nType=Fixed\n") &&
+           QFile::copy(rendered_icon(48),
+                       dir.filePath(QStringLiteral("hicolor/48x48/apps/"
+                                                   "io.github.brevora.Brevora.png")));
+}
+
 TEST(ApplicationIdentityTest, NamesTheWindowClassAndTheDesktopEntry) {
     set_application_identity();
     // The window class; the desktop entry's StartupWMClass names it.
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Brevora"));
     EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("io.github.brevora.Brevora"));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST(ApplicationIdentityTest, CompiledInIconHasTheRenderedPixelsInEverySize) {
+    const QIcon icon = compiled_in_icon();
+    EXPECT_EQ(icon.availableSizes(),
+              (QList<QSize>{QSize(48, 48), QSize(128, 128), QSize(256, 256)}));
+    for (const int side : {48, 128, 256}) {
+        SCOPED_TRACE(side);
+        // Compared premultiplied, the form a pixmap keeps whichever way it was made.
+        const QImage rendered =
+            QImage(rendered_icon(side)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(rendered.size(), QSize(side, side));
+        EXPECT_EQ(icon.pixmap(QSize(side, side))
+                      .toImage()
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  rendered);
+    }
 }
 
 TEST(ApplicationIdentityTest, WithoutAnInstalledIconTheCompiledInOneServesInEverySize) {
@@ -62,14 +102,7 @@ TEST(ApplicationIdentityTest, WithoutAnInstalledIconTheCompiledInOneServesInEver
 TEST(ApplicationIdentityTest, AnInstalledIconComesFromTheIconTheme) {
     QTemporaryDir icons;
     ASSERT_TRUE(icons.isValid());
-    const QDir root(icons.path());
-    ASSERT_TRUE(root.mkpath(QStringLiteral("hicolor/48x48/apps")));
-    ASSERT_TRUE(write_file(root.filePath(QStringLiteral("hicolor/index.theme")),
-                           "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
-                           "[48x48/apps]\nSize=48\nType=Fixed\n"));
-    ASSERT_TRUE(QFile::copy(
-        QStringLiteral(":/icons/48/io.github.brevora.Brevora.png"),
-        root.filePath(QStringLiteral("hicolor/48x48/apps/io.github.brevora.Brevora.png"))));
+    ASSERT_TRUE(make_theme(icons.path(), true));
     const IconThemeScope theme(icons.path());
 
     EXPECT_EQ(application_icon().name(), QStringLiteral("io.github.brevora.Brevora"));
