@@ -1,10 +1,14 @@
 #include "app/application_identity.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QObject>
 #include <QPixmap>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
 #include <optional>
 
@@ -13,6 +17,8 @@
 namespace brevora {
 namespace {
 
+// Looking an icon up reads the whole theme description (hicolor's alone lists hundreds of
+// folders): it takes longer than building and showing the window.
 std::optional<QIcon> theme_icon() {
     const QString name = QLatin1String(kApplicationId);
     if (!QIcon::hasThemeIcon(name)) {
@@ -20,6 +26,27 @@ std::optional<QIcon> theme_icon() {
     }
     return QIcon::fromTheme(name);
 }
+
+// Watches a window for its first paint, then looks the theme icon up from the event loop,
+// once the painted window has gone to the screen. A child of the window: it goes with it.
+class ThemeIconAfterPaint : public QObject {
+public:
+    explicit ThemeIconAfterPaint(QWidget* window) : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                adopt_theme_icon();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -45,7 +72,19 @@ void set_application_identity() {
     QCoreApplication::setApplicationName(QLatin1String(kApplicationName));
     QCoreApplication::setApplicationVersion(QStringLiteral(BREVORA_VERSION));
     QGuiApplication::setDesktopFileName(QLatin1String(kApplicationId));
-    QApplication::setWindowIcon(application_icon());
+    QApplication::setWindowIcon(compiled_in_icon());
+}
+
+void adopt_theme_icon() {
+    if (std::optional<QIcon> icon = theme_icon()) {
+        QApplication::setWindowIcon(*icon);
+    }
+}
+
+void adopt_theme_icon_after_first_paint(QWidget* window) {
+    if (window != nullptr) {
+        new ThemeIconAfterPaint(window);
+    }
 }
 
 }  // namespace brevora

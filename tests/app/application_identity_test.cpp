@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QWidget>
 
 namespace brevora {
 namespace {
@@ -61,6 +63,16 @@ bool make_theme(const QString& root, bool with_our_icon) {
                                                    "io.github.brevora.Brevora.png")));
 }
 
+// Runs window events until the application's icon has the theme name `name`, or the time
+// is up.
+bool wait_for_icon_name(const QString& name, int timeout_ms) {
+    const QDeadlineTimer deadline(timeout_ms);
+    while (QApplication::windowIcon().name() != name && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return QApplication::windowIcon().name() == name;
+}
+
 TEST(ApplicationIdentityTest, NamesTheWindowClassAndTheDesktopEntry) {
     set_application_identity();
     // The window class; the desktop entry's StartupWMClass names it.
@@ -106,6 +118,48 @@ TEST(ApplicationIdentityTest, AnInstalledIconComesFromTheIconTheme) {
     const IconThemeScope theme(icons.path());
 
     EXPECT_EQ(application_icon().name(), QStringLiteral("io.github.brevora.Brevora"));
+}
+
+// The window starts with the compiled-in icon whatever the theme holds (the theme is not
+// even looked at), and takes the theme's when asked to, if the theme has one.
+TEST(ApplicationIdentityTest, StartsWithTheCompiledInIconAndAdoptsTheThemeIcon) {
+    struct Row {
+        bool theme_has_icon;
+        const char* icon_name_adopted;
+    };
+    const Row rows[] = {
+        {true, "io.github.brevora.Brevora"},
+        {false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.theme_has_icon);
+        QTemporaryDir icons;
+        ASSERT_TRUE(icons.isValid());
+        ASSERT_TRUE(make_theme(icons.path(), row.theme_has_icon));
+        const IconThemeScope theme(icons.path());
+
+        set_application_identity();
+        EXPECT_TRUE(QApplication::windowIcon().name().isEmpty());
+        EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 3);
+        adopt_theme_icon();
+        EXPECT_EQ(QApplication::windowIcon().name(), QLatin1String(row.icon_name_adopted));
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
+    }
+}
+
+TEST(ApplicationIdentityTest, AdoptsTheThemeIconOnlyOnceTheWindowHasBeenPainted) {
+    QTemporaryDir icons;
+    ASSERT_TRUE(icons.isValid());
+    ASSERT_TRUE(make_theme(icons.path(), true));
+    const IconThemeScope theme(icons.path());
+    set_application_identity();
+    QWidget window;
+    adopt_theme_icon_after_first_paint(&window);
+
+    // Not shown, so never painted: the compiled-in icon stays.
+    EXPECT_FALSE(wait_for_icon_name(QStringLiteral("io.github.brevora.Brevora"), 300));
+    window.show();
+    EXPECT_TRUE(wait_for_icon_name(QStringLiteral("io.github.brevora.Brevora"), 5000));
 }
 
 }  // namespace
