@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
                                     brevora::main_window_bindings())) {
         return 1;
     }
+    // The window shows with the compiled-in icon; the theme's, if any, follows.
+    brevora::adopt_theme_icon_after_first_paint(brevora::start_window());
     // The HTTP clients process window events at fixed points; they must do it the way the
     // toolkit does, so that a close met there still waits for the running handlers.
     brevora::set_event_pump(brevora::process_pending_events);
