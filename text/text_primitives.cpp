@@ -26,10 +26,6 @@ bool equal_folded(const char* a, const char* b, std::size_t size) {
     return true;
 }
 
-std::size_t next_character(std::string_view text, std::size_t at) {
-    return at + (is_lead_byte(text[at]) ? 2 : 1);
-}
-
 // A hit at `at` counts unless it is a lead byte with nothing after it.
 bool usable_place(std::string_view text, std::size_t at) {
     return !(is_lead_byte(text[at]) && at + 1 == text.size());
@@ -68,11 +64,46 @@ Position search_exact(std::string_view text, std::string_view needle, std::size_
     return -1;
 }
 
+// The first byte offset at or after `from` where `needle` matches with ASCII letters
+// folded, whether or not a character starts there; npos when there is none. Candidates are
+// found by their first byte alone: the loop that compared the whole needle at every place
+// was most of the cost of building a request's header text.
+std::size_t find_folded(std::string_view text, std::string_view needle, std::size_t from) {
+    const char first = fold(needle[0]);
+    const bool letter = first >= 'a' && first <= 'z';
+    const std::size_t last = text.size() - needle.size();
+    for (std::size_t at = from; at <= last; ++at) {
+        if (letter) {
+            while (at <= last && (static_cast<unsigned char>(text[at]) | 0x20) != first) {
+                ++at;
+            }
+        } else {
+            const void* hit = std::memchr(text.data() + at, first, last - at + 1);
+            if (hit == nullptr) {
+                return std::string_view::npos;
+            }
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        }
+        if (at <= last && equal_folded(text.data() + at, needle.data(), needle.size())) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// As search_exact, with find_folded for memmem.
 Position search_folded(std::string_view text, std::string_view needle, std::size_t from) {
-    for (std::size_t at = from; at + needle.size() <= text.size(); at = next_character(text, at)) {
-        if (equal_folded(text.data() + at, needle.data(), needle.size())) {
+    std::size_t cursor = from;
+    while (from + needle.size() <= text.size()) {
+        const std::size_t at = find_folded(text, needle, from);
+        if (at == std::string_view::npos) {
+            return -1;
+        }
+        cursor = character_start_from(text, cursor, at);
+        if (cursor == at) {
             return usable_place(text, at) ? static_cast<Position>(at) + 1 : -1;
         }
+        from = cursor;  // the hit began inside a character
     }
     return -1;
 }
