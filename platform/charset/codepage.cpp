@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/charset/ascii_case.h"
 #include "platform/charset/code_points.h"
 #include "platform/charset/iconv_converter.h"
 
@@ -34,15 +35,6 @@ String transcode(IconvConverter& converter, std::string_view in, std::size_t uni
 template <class Unit>
 std::string_view bytes_of(std::basic_string_view<Unit> text) {
     return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(Unit)};
-}
-
-// ASCII reads the same in GB18030, UTF-8 and UTF-16: most strings the program converts
-// (addresses, header lines, numbers) need no trip through iconv.
-template <class Unit>
-bool is_ascii(std::basic_string_view<Unit> text) {
-    return std::all_of(text.begin(), text.end(), [](Unit unit) {
-        return static_cast<std::make_unsigned_t<Unit>>(unit) < 0x80;
-    });
 }
 
 template <class To, class From>
