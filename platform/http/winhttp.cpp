@@ -42,7 +42,8 @@ struct RequestState {
 
     Stage stage = Stage::opened;
     curl::TransferResult result;
-    bool failure_reported = false;  // read_data has told of a failed body
+    std::optional<std::u16string> head_text;  // the head decoded, once asked for
+    bool failure_reported = false;            // read_data has told of a failed body
 };
 
 void CloseHandle::operator()(SessionState* session) const {
@@ -229,6 +230,7 @@ bool send_request(const Request& request, const Bytes& body) {
     transfer.verify_host = state.verify_certificates;
 
     state.result = curl::perform(transfer);
+    state.head_text.reset();
     state.failure_reported = false;
     // Redirects are followed while the response is awaited, so a hop after the first that
     // cannot be made (another scheme, a host that refuses) fails receive_response: the
@@ -296,7 +298,11 @@ bool query_raw_headers(const Request& request, char16_t* buffer, std::size_t& si
     if (!request || request->stage != RequestState::Stage::received) {
         return false;
     }
-    const std::u16string text = curl::decode_header_text(request->result.head);
+    // Asked twice in a row, for the size and then for the text.
+    if (!request->head_text) {
+        request->head_text = curl::decode_header_text(request->result.head);
+    }
+    const std::u16string& text = *request->head_text;
     const std::size_t needed = (text.size() + 1) * sizeof(char16_t);
     if (buffer == nullptr || size_in_bytes < needed) {
         size_in_bytes = needed;
