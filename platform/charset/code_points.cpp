@@ -40,15 +40,15 @@ bool eight_ascii(const char16_t* p) {
     return ((words[0] | words[1]) & 0xFF80FF80FF80FF80) == 0;
 }
 
-// Copies the run of ASCII units at `p` to `out`, moving both past it.
+// Copies the ASCII unit at `p` to `out`, with the seven after it when they are ASCII too,
+// and moves both past what was copied.
 template <class Unit>
 void copy_ascii(const Unit*& p, const Unit* end, char*& out) {
-    while (end - p >= 8 && eight_ascii(p)) {
+    if (end - p >= 8 && eight_ascii(p)) {
         std::copy(p, p + 8, out);
         p += 8;
         out += 8;
-    }
-    while (p < end && *p < 0x80) {
+    } else {
         *out++ = static_cast<char>(*p++);
     }
 }
@@ -155,10 +155,10 @@ bool append_encoded(const Unit* begin, const Unit* end, std::size_t max_bytes, T
     for (bool first_round = true;; first_round = false) {
         char* o = out.data() + old_size;
         bool complete = true;
-        for (const Unit* p = begin;;) {
-            copy_ascii(p, end, o);
-            if (p == end) {
-                break;
+        for (const Unit* p = begin; p < end;) {
+            if (*p < 0x80) {
+                copy_ascii(p, end, o);
+                continue;
             }
             const char32_t point = next_point(p, end);
             if (point == 0) {
@@ -202,15 +202,15 @@ std::optional<std::u16string> unicode_of_text(std::string_view text) {
     const auto* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* const end = p + text.size();
     while (p < end) {
-        if (end - p >= 8 && eight_ascii(p)) {
-            o = std::copy(p, p + 8, o);
-            p += 8;
-            continue;
-        }
         const Byte byte = *p;
         if (byte < 0x80) {
-            *o++ = byte;
-            ++p;
+            if (end - p >= 8 && eight_ascii(p)) {
+                o = std::copy(p, p + 8, o);
+                p += 8;
+            } else {
+                *o++ = byte;
+                ++p;
+            }
             continue;
         }
         if (byte >= 0x81 && byte <= 0xFE && end - p >= 2 && !is_digit(p[1])) {
