@@ -66,26 +66,29 @@ Position search_exact(std::string_view text, std::string_view needle, std::size_
 
 // The first byte offset at or after `from` where `needle` matches with ASCII letters
 // folded, whether or not a character starts there; npos when there is none. Candidates are
-// found by their first byte alone: the loop that compared the whole needle at every place
-// was most of the cost of building a request's header text.
+// found by memchr for each form of the first byte: comparing the whole needle at every
+// place was most of the cost of building a request's header text.
 std::size_t find_folded(std::string_view text, std::string_view needle, std::size_t from) {
-    const char first = fold(needle[0]);
-    const bool letter = first >= 'a' && first <= 'z';
-    const std::size_t last = text.size() - needle.size();
-    for (std::size_t at = from; at <= last; ++at) {
-        if (letter) {
-            while (at <= last && (static_cast<unsigned char>(text[at]) | 0x20) != first) {
-                ++at;
-            }
-        } else {
-            const void* hit = std::memchr(text.data() + at, first, last - at + 1);
-            if (hit == nullptr) {
-                return std::string_view::npos;
-            }
-            at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    const char lower = fold(needle[0]);
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    const char* const begin = text.data();
+    const char* const last = begin + (text.size() - needle.size());  // the last place to try
+    const auto next = [&](const char* at, char c) {
+        const void* hit =
+            at <= last ? std::memchr(at, c, static_cast<std::size_t>(last - at) + 1) : nullptr;
+        return hit != nullptr ? static_cast<const char*>(hit) : last + 1;
+    };
+    const char* next_lower = next(begin + from, lower);
+    const char* next_upper = upper == lower ? last + 1 : next(begin + from, upper);
+    while (next_lower <= last || next_upper <= last) {
+        const char* at = std::min(next_lower, next_upper);
+        if (equal_folded(at, needle.data(), needle.size())) {
+            return static_cast<std::size_t>(at - begin);
         }
-        if (at <= last && equal_folded(text.data() + at, needle.data(), needle.size())) {
-            return at;
+        if (at == next_lower) {
+            next_lower = next(at + 1, lower);
+        } else {
+            next_upper = next(at + 1, upper);
         }
     }
     return std::string_view::npos;
