@@ -152,6 +152,9 @@ std::vector<std::string_view> split(std::string_view text, std::string_view deli
     if (text.empty()) {
         return items;
     }
+    // Room for a header block or cookie list at once: growing from one item reallocated
+    // four times for each of the several splits of a request.
+    items.reserve(16);
     if (delimiter.empty()) {
         items.push_back(text);
         return items;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -184,6 +185,7 @@ bool add_request_headers(const Request& request, std::u16string_view headers) {
     }
     const std::string text = unicode_to_utf8(headers);
     std::vector<std::pair<std::string, std::string>> lines;
+    lines.reserve(16);  // a request's header block, without regrowing
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find("\r\n", start), text.size());
@@ -203,7 +205,8 @@ bool add_request_headers(const Request& request, std::u16string_view headers) {
         }
         lines.emplace_back(std::move(name), std::move(value));
     }
-    request->headers.insert(request->headers.end(), lines.begin(), lines.end());
+    request->headers.insert(request->headers.end(), std::make_move_iterator(lines.begin()),
+                            std::make_move_iterator(lines.end()));
     return true;
 }
 
