@@ -96,6 +96,8 @@ TEST(Codepage, SameAnswerTheFirstTimeAndAfter) {
         {"two-byte character", u"a\u4E2D", "a\xD6\xD0"},
         {"Latin-1 letter", u"\u00E9", "\xA8\xA6"},
         {"no form", u"\uE78D", "\x84\x31\xA4\x37"},
+        {"no form between two characters", u"\u4E2D\uE78D\u6587",
+         "\xD6\xD0\x84\x31\xA4\x37\xCE\xC4"},
         {"surrogate pair", u"\U0001F600", "\x94\x39\xFC\x36"},
         {"lone surrogate", u"\xD800x", "\x84\x31\xA4\x37x"},
         {"long mixed text",
