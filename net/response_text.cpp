@@ -1,14 +1,12 @@
 #include "net/response_text.h"
 
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <span>
 
 #include "net/event_pump.h"
 #include "platform/automation/automation_object.h"
 #include "platform/automation/com_apartment.h"
-#include "platform/automation/dispatch.h"
 #include "platform/charset/codepage.h"
 #include "text/text_primitives.h"
 
@@ -32,12 +30,11 @@ std::string_view text_view(const Bytes& body) {
 }
 
 // Hands `body` to the stream's "Write" in one Variant. Through call() a page would be copied
-// twice more on its way (into the argument and again into the argument list), and those
-// copies of fresh memory cost a large part of the time of re-decoding it.
-void write_bytes(const AutomationObject& stream, const Bytes& body) {
-    const std::shared_ptr<Dispatch> object = stream.dispatch();
+// once more on its way (into the argument), and copies of fresh memory cost a large part of
+// the time of re-decoding it.
+void write_bytes(AutomationObject& stream, const Bytes& body) {
     const Variant data(body);
-    object->invoke("Write", InvokeKind::method, std::span<const Variant>(&data, 1));
+    stream.call_with("Write", std::span<const Variant>(&data, 1));
 }
 
 // The whole body decoded from `charset` through the text stream, calling its members in the

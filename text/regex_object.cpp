@@ -1,6 +1,7 @@
 #include "text/regex_object.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/automation/com_apartment.h"
 #include "text/text_between.h"
@@ -55,7 +56,7 @@ bool RegexObject::create(std::string_view pattern, std::string_view subject, boo
     regex.put("Pattern", Variant(quote_placeholder ? replace_all(pattern, kQuotePlaceholder, "\"")
                                                    : Text(pattern)));
     stored_subject.assign(subject);
-    matches = regex.call_object("Execute", stored_subject);
+    matches = regex.call_object_with("Execute", std::span<const Variant>(&stored_subject, 1));
     return !matches.is_empty();
 }
 

@@ -26,10 +26,6 @@ bool equal_folded(const char* a, const char* b, std::size_t size) {
     return true;
 }
 
-std::size_t next_character(std::string_view text, std::size_t at) {
-    return at + (is_lead_byte(text[at]) ? 2 : 1);
-}
-
 // A hit at `at` counts unless it is a lead byte with nothing after it.
 bool usable_place(std::string_view text, std::size_t at) {
     return !(is_lead_byte(text[at]) && at + 1 == text.size());
@@ -68,11 +64,49 @@ Position search_exact(std::string_view text, std::string_view needle, std::size_
     return -1;
 }
 
+// The first byte offset at or after `from` where `needle` matches with ASCII letters
+// folded, whether or not a character starts there; npos when there is none. Candidates are
+// found by memchr for each form of the first byte: comparing the whole needle at every
+// place was most of the cost of building a request's header text.
+std::size_t find_folded(std::string_view text, std::string_view needle, std::size_t from) {
+    const char lower = fold(needle[0]);
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    const char* const begin = text.data();
+    const char* const last = begin + (text.size() - needle.size());  // the last place to try
+    const auto next = [&](const char* at, char c) {
+        const void* hit =
+            at <= last ? std::memchr(at, c, static_cast<std::size_t>(last - at) + 1) : nullptr;
+        return hit != nullptr ? static_cast<const char*>(hit) : last + 1;
+    };
+    const char* next_lower = next(begin + from, lower);
+    const char* next_upper = upper == lower ? last + 1 : next(begin + from, upper);
+    while (next_lower <= last || next_upper <= last) {
+        const char* at = std::min(next_lower, next_upper);
+        if (equal_folded(at, needle.data(), needle.size())) {
+            return static_cast<std::size_t>(at - begin);
+        }
+        if (at == next_lower) {
+            next_lower = next(at + 1, lower);
+        } else {
+            next_upper = next(at + 1, upper);
+        }
+    }
+    return std::string_view::npos;
+}
+
+// As search_exact, with find_folded for memmem.
 Position search_folded(std::string_view text, std::string_view needle, std::size_t from) {
-    for (std::size_t at = from; at + needle.size() <= text.size(); at = next_character(text, at)) {
-        if (equal_folded(text.data() + at, needle.data(), needle.size())) {
+    std::size_t cursor = from;
+    while (from + needle.size() <= text.size()) {
+        const std::size_t at = find_folded(text, needle, from);
+        if (at == std::string_view::npos) {
+            return -1;
+        }
+        cursor = character_start_from(text, cursor, at);
+        if (cursor == at) {
             return usable_place(text, at) ? static_cast<Position>(at) + 1 : -1;
         }
+        from = cursor;  // the hit began inside a character
     }
     return -1;
 }
@@ -118,6 +152,9 @@ std::vector<std::string_view> split(std::string_view text, std::string_view deli
     if (text.empty()) {
         return items;
     }
+    // Room for a header block or cookie list at once: growing from one item reallocated
+    // four times for each of the several splits of a request.
+    items.reserve(16);
     if (delimiter.empty()) {
         items.push_back(text);
         return items;

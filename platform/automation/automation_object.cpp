@@ -19,7 +19,7 @@ bool AutomationObject::put(std::string_view member, std::initializer_list<Varian
                            const Variant& value) {
     std::vector<Variant> arguments(indexes);
     arguments.push_back(value);
-    return invoke(member, InvokeKind::property_put, std::move(arguments)).has_value();
+    return invoke(member, InvokeKind::property_put, arguments).has_value();
 }
 
 std::shared_ptr<Dispatch> AutomationObject::callee() const {
@@ -29,13 +29,13 @@ std::shared_ptr<Dispatch> AutomationObject::callee() const {
 }
 
 std::optional<Variant> AutomationObject::invoke(std::string_view member, InvokeKind kind,
-                                                std::vector<Variant> arguments) {
+                                                std::span<const Variant> arguments) {
     const auto object = callee();
     return object ? object->invoke(member, kind, arguments) : std::nullopt;
 }
 
 std::optional<Text> AutomationObject::invoke_text(std::string_view member, InvokeKind kind,
-                                                  std::vector<Variant> arguments) {
+                                                  std::span<const Variant> arguments) {
     const auto object = callee();
     return object ? object->invoke_text(member, kind, arguments) : std::nullopt;
 }

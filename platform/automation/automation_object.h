@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,36 +28,47 @@ public:
 
     template <class... Args>
     bool call(std::string_view member, const Args&... arguments) {
-        return invoke(member, InvokeKind::method, {argument(arguments)...}).has_value();
+        return invoke_packed(member, InvokeKind::method, arguments...).has_value();
     }
     template <class... Args>
     Text call_text(std::string_view member, const Args&... arguments) {
-        return invoke_text(member, InvokeKind::method, {argument(arguments)...}).value_or(Text{});
+        return invoke_text_packed(member, InvokeKind::method, arguments...).value_or(Text{});
     }
     template <class... Args>
     AutomationObject call_object(std::string_view member, const Args&... arguments) {
-        return object_of(invoke(member, InvokeKind::method, {argument(arguments)...}));
+        return object_of(invoke_packed(member, InvokeKind::method, arguments...));
+    }
+
+    // As call and call_object, with arguments the caller holds: a long string (a regular
+    // expression's subject) or byte array is not copied on its way to the object.
+    bool call_with(std::string_view member, std::span<const Variant> arguments) {
+        return invoke(member, InvokeKind::method, arguments).has_value();
+    }
+    AutomationObject call_object_with(std::string_view member, std::span<const Variant> arguments) {
+        return object_of(invoke(member, InvokeKind::method, arguments));
     }
 
     template <class... Args>
     Text get_text(std::string_view member, const Args&... indexes) {
-        return invoke_text(member, InvokeKind::property_get, {argument(indexes)...})
-            .value_or(Text{});
+        return invoke_text_packed(member, InvokeKind::property_get, indexes...).value_or(Text{});
     }
     template <class... Args>
     double get_number(std::string_view member, const Args&... indexes) {
-        return number_of(invoke(member, InvokeKind::property_get, {argument(indexes)...}));
+        return number_of(invoke_packed(member, InvokeKind::property_get, indexes...));
     }
     template <class... Args>
     AutomationObject get_object(std::string_view member, const Args&... indexes) {
-        return object_of(invoke(member, InvokeKind::property_get, {argument(indexes)...}));
+        return object_of(invoke_packed(member, InvokeKind::property_get, indexes...));
     }
     template <class... Args>
     Variant get_variant(std::string_view member, const Args&... indexes) {
-        return variant_of(invoke(member, InvokeKind::property_get, {argument(indexes)...}));
+        return variant_of(invoke_packed(member, InvokeKind::property_get, indexes...));
     }
 
-    bool put(std::string_view member, const Variant& value) { return put(member, {}, value); }
+    bool put(std::string_view member, const Variant& value) {
+        return invoke(member, InvokeKind::property_put, std::span<const Variant>(&value, 1))
+            .has_value();
+    }
     bool put(std::string_view member, std::initializer_list<Variant> indexes, const Variant& value);
 
     void clear() { object_.reset(); }
@@ -78,9 +91,23 @@ private:
     // The object to call, with the last automation error cleared.
     std::shared_ptr<Dispatch> callee() const;
     std::optional<Variant> invoke(std::string_view member, InvokeKind kind,
-                                  std::vector<Variant> arguments);
+                                  std::span<const Variant> arguments);
     std::optional<Text> invoke_text(std::string_view member, InvokeKind kind,
-                                    std::vector<Variant> arguments);
+                                    std::span<const Variant> arguments);
+
+    // The arguments of one call, held on the stack for its length.
+    template <class... Args>
+    std::optional<Variant> invoke_packed(std::string_view member, InvokeKind kind,
+                                         const Args&... arguments) {
+        const std::array<Variant, sizeof...(Args)> held{argument(arguments)...};
+        return invoke(member, kind, held);
+    }
+    template <class... Args>
+    std::optional<Text> invoke_text_packed(std::string_view member, InvokeKind kind,
+                                           const Args&... arguments) {
+        const std::array<Variant, sizeof...(Args)> held{argument(arguments)...};
+        return invoke_text(member, kind, held);
+    }
 
     std::shared_ptr<Dispatch> object_;
 };

@@ -23,39 +23,9 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-// Most strings crossing the automation layer (methods, addresses, header lines, numbers)
-// are ASCII, which reads the same in every code page we convert through; widening and
-// narrowing those directly skips opening an iconv converter, which cost more per string
-// than the rest of a member call.
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool is_ascii(std::u16string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
-}
-
-std::u16string widened(std::string_view text) {
-    if (!is_ascii(text)) {
-        return text_to_unicode(text);
-    }
-    return std::u16string(text.begin(), text.end());
-}
-
-Text narrowed(std::u16string_view text) {
-    if (!is_ascii(text)) {
-        return unicode_to_text(text);
-    }
-    Text out(text.size(), '\0');
-    std::transform(text.begin(), text.end(), out.begin(),
-                   [](char16_t unit) { return static_cast<char>(unit); });
-    return out;
-}
-
 }  // namespace
 
-Variant::Variant(std::string_view text) : value_(widened(text)) {}
+Variant::Variant(std::string_view text) : value_(text_to_unicode(text)) {}
 
 // Made as a mutable vector behind a const view, so that take_bytes() may move it out once
 // it is the only owner. This is the only way a byte array gets into a Variant.
@@ -79,7 +49,7 @@ Text Variant::to_text() const {
                           [](std::int32_t number) { return std::to_string(number); },
                           [](bool flag) { return Text(flag ? "True" : "False"); },
                           [](double number) { return number_text(number); },
-                          [](const std::u16string& text) { return narrowed(text); },
+                          [](const std::u16string& text) { return unicode_to_text(text); },
                           [](const SharedBytes&) { return Text{}; },
                           [](const Object&) { return Text{}; },
                       },

@@ -66,6 +66,8 @@ public:
     Bytes take_bytes();
     // A string as UTF-16, with the same rules as to_text.
     std::optional<std::u16string> to_unicode() const;
+    // The string itself, or null when the value is none: no copy of a long one.
+    const std::u16string* unicode() const { return std::get_if<std::u16string>(&value_); }
     // A number, a bool (-1 or 0) or a string that spells a number.
     std::optional<double> to_number() const;
     // The referenced object, or null.

@@ -1,5 +1,7 @@
 #include "platform/charset/ascii_case.h"
 
+#include <algorithm>
+
 namespace brevora {
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -18,6 +20,15 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool is_ascii(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
 }
 
 }  // namespace brevora

@@ -12,4 +12,10 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 // Whether `text` begins with `prefix`, compared the same way.
 bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix);
 
+// Whether every unit is below 0x80. ASCII reads the same in every form the program converts
+// between (GB18030, UTF-8, UTF-16), and most strings it converts (addresses, header lines,
+// numbers) are ASCII: those need no converter.
+bool is_ascii(std::string_view text);
+bool is_ascii(std::u16string_view text);
+
 }  // namespace brevora

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include "platform/charset/ascii_case.h"
+
 namespace brevora {
 namespace {
 
@@ -19,7 +21,7 @@ std::u16string to_u16string(const QString& text) {
 std::string unicode_to_utf8(std::u16string_view text) {
     // Addresses and header lines are nearly always ASCII, converted many times per request:
     // those need no trip through QString.
-    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+    if (is_ascii(text)) {
         std::string ascii(text.size(), '\0');
         std::transform(text.begin(), text.end(), ascii.begin(),
                        [](char16_t c) { return static_cast<char>(c); });
@@ -31,6 +33,9 @@ std::string unicode_to_utf8(std::u16string_view text) {
 }
 
 std::u16string utf8_to_unicode(std::string_view utf8) {
+    if (is_ascii(utf8)) {  // host names and paths: as above
+        return std::u16string(utf8.begin(), utf8.end());
+    }
     return to_u16string(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 

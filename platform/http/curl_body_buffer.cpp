@@ -56,17 +56,27 @@ void BodyBuffer::append(const std::uint8_t* data, std::size_t size) {
     size_ += size;
 }
 
+// A block read to its end is released at once; the vector itself is emptied when the last
+// one is.
+void BodyBuffer::release_front() {
+    Bytes().swap(blocks_[front_]);
+    front_read_ = 0;
+    if (++front_ == blocks_.size()) {
+        blocks_.clear();
+        front_ = 0;
+    }
+}
+
 std::size_t BodyBuffer::read(std::uint8_t* out, std::size_t count) {
     std::size_t copied = 0;
-    while (copied < count && !blocks_.empty()) {
-        const Bytes& block = blocks_.front();
+    while (copied < count && front_ < blocks_.size()) {
+        const Bytes& block = blocks_[front_];
         const std::size_t take = std::min(count - copied, block.size() - front_read_);
         std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(front_read_), take, out + copied);
         copied += take;
         front_read_ += take;
         if (front_read_ == block.size()) {
-            blocks_.pop_front();
-            front_read_ = 0;
+            release_front();
         }
     }
     size_ -= copied;
@@ -76,19 +86,18 @@ std::size_t BodyBuffer::read(std::uint8_t* out, std::size_t count) {
 // One block (the usual case with an announced length) is handed over as it is. Otherwise
 // each block is released as soon as it is appended, so the body is not held twice.
 Bytes BodyBuffer::take_all() {
-    if (blocks_.size() == 1 && front_read_ == 0) {
-        Bytes all = std::move(blocks_.front());
+    if (blocks_.size() - front_ == 1 && front_read_ == 0) {
+        Bytes all = std::move(blocks_[front_]);
         clear();
         return all;
     }
     Bytes all;
     all.reserve(size_);
-    while (!blocks_.empty()) {
-        const Bytes& block = blocks_.front();
+    while (front_ < blocks_.size()) {
+        const Bytes& block = blocks_[front_];
         all.insert(all.end(), block.begin() + static_cast<std::ptrdiff_t>(front_read_),
                    block.end());
-        blocks_.pop_front();
-        front_read_ = 0;
+        release_front();
     }
     clear();
     return all;
@@ -96,6 +105,7 @@ Bytes BodyBuffer::take_all() {
 
 void BodyBuffer::clear() {
     blocks_.clear();
+    front_ = 0;
     front_read_ = 0;
     size_ = 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include "platform/charset/text_types.h"
 
@@ -20,14 +20,19 @@ public:
     std::size_t read(std::uint8_t* out, std::size_t count);
     // The number of bytes read() takes from the next block; 0 when nothing is left.
     std::size_t next_block_size() const {
-        return blocks_.empty() ? 0 : blocks_.front().size() - front_read_;
+        return front_ == blocks_.size() ? 0 : blocks_[front_].size() - front_read_;
     }
     std::size_t size() const { return size_; }
     Bytes take_all();
     void clear();
 
 private:
-    std::deque<Bytes> blocks_;
+    void release_front();
+
+    // A vector, not a deque: libstdc++'s deque allocates even while empty, and every
+    // exchange makes a few of these, most holding one block or none.
+    std::vector<Bytes> blocks_;
+    std::size_t front_ = 0;       // the first block not yet read to its end
     std::size_t front_read_ = 0;  // bytes of the front block already read
     std::size_t size_ = 0;
 };

@@ -1,11 +1,16 @@
 #include "platform/http/header_text.h"
 
+#include "platform/charset/ascii_case.h"
 #include "platform/charset/codepage.h"
 #include "platform/charset/unicode.h"
 
 namespace brevora::curl {
 
 std::u16string decode_header_text(std::string_view head) {
+    // Nearly every head is ASCII, which decodes the same either way: no decoder per line.
+    if (is_ascii(head)) {
+        return std::u16string(head.begin(), head.end());
+    }
     std::u16string text;
     while (!head.empty()) {
         const std::size_t end = head.find('\n');

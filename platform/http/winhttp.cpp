@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -42,7 +43,8 @@ struct RequestState {
 
     Stage stage = Stage::opened;
     curl::TransferResult result;
-    bool failure_reported = false;  // read_data has told of a failed body
+    std::optional<std::u16string> head_text;  // the head decoded, once asked for
+    bool failure_reported = false;            // read_data has told of a failed body
 };
 
 void CloseHandle::operator()(SessionState* session) const {
@@ -183,6 +185,7 @@ bool add_request_headers(const Request& request, std::u16string_view headers) {
     }
     const std::string text = unicode_to_utf8(headers);
     std::vector<std::pair<std::string, std::string>> lines;
+    lines.reserve(16);  // a request's header block, without regrowing
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find("\r\n", start), text.size());
@@ -202,7 +205,8 @@ bool add_request_headers(const Request& request, std::u16string_view headers) {
         }
         lines.emplace_back(std::move(name), std::move(value));
     }
-    request->headers.insert(request->headers.end(), lines.begin(), lines.end());
+    request->headers.insert(request->headers.end(), std::make_move_iterator(lines.begin()),
+                            std::make_move_iterator(lines.end()));
     return true;
 }
 
@@ -229,6 +233,7 @@ bool send_request(const Request& request, const Bytes& body) {
     transfer.verify_host = state.verify_certificates;
 
     state.result = curl::perform(transfer);
+    state.head_text.reset();
     state.failure_reported = false;
     // Redirects are followed while the response is awaited, so a hop after the first that
     // cannot be made (another scheme, a host that refuses) fails receive_response: the
@@ -296,7 +301,11 @@ bool query_raw_headers(const Request& request, char16_t* buffer, std::size_t& si
     if (!request || request->stage != RequestState::Stage::received) {
         return false;
     }
-    const std::u16string text = curl::decode_header_text(request->result.head);
+    // Asked twice in a row, for the size and then for the text.
+    if (!request->head_text) {
+        request->head_text = curl::decode_header_text(request->result.head);
+    }
+    const std::u16string& text = *request->head_text;
     const std::size_t needed = (text.size() + 1) * sizeof(char16_t);
     if (buffer == nullptr || size_in_bytes < needed) {
         size_in_bytes = needed;

@@ -61,15 +61,15 @@ Code compile(std::u16string_view pattern, bool ignore_case, bool multiline) {
 class CodeCache {
 public:
     SharedCode get(std::u16string_view pattern, bool ignore_case, bool multiline) {
-        std::u16string key(pattern);
-        key.push_back(ignore_case ? u'i' : u'-');
-        key.push_back(multiline ? u'm' : u'-');
         {
             const std::lock_guard lock(mutex_);
-            const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                            [&](const auto& entry) { return entry.first == key; });
+            const auto found =
+                std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+                    return entry.pattern == pattern && entry.ignore_case == ignore_case &&
+                           entry.multiline == multiline;
+                });
             if (found != entries_.end()) {
-                return found->second;
+                return found->code;
             }
         }
         SharedCode code(compile(pattern, ignore_case, multiline).release(), pcre2_code_free);
@@ -80,15 +80,35 @@ public:
         if (entries_.size() >= kEntries) {
             entries_.clear();
         }
-        entries_.emplace_back(std::move(key), code);
+        entries_.push_back({std::u16string(pattern), ignore_case, multiline, code});
         return code;
     }
 
 private:
+    struct Entry {
+        std::u16string pattern;
+        bool ignore_case;
+        bool multiline;
+        SharedCode code;
+    };
     static constexpr std::size_t kEntries = 32;
     std::mutex mutex_;
-    std::vector<std::pair<std::u16string, SharedCode>> entries_;
+    std::vector<Entry> entries_;
 };
+
+// The bounds of every match, set once per thread: a context is only read while matching.
+pcre2_match_context* bounded_context() {
+    thread_local const MatchContext context = [] {
+        MatchContext made(pcre2_match_context_create(nullptr));
+        if (made) {
+            pcre2_set_match_limit(made.get(), kMatchLimit);
+            pcre2_set_depth_limit(made.get(), kDepthLimit);
+            pcre2_set_heap_limit(made.get(), kHeapLimitKib);
+        }
+        return made;
+    }();
+    return context.get();
+}
 
 }  // namespace
 
@@ -101,19 +121,16 @@ SharedCode compiled_pattern(std::u16string_view pattern, bool ignore_case, bool 
 std::optional<std::vector<Found>> find_matches(const pcre2_code* code, std::u16string_view subject,
                                                bool global) {
     const MatchData data(pcre2_match_data_create_from_pattern(code, nullptr));
-    const MatchContext context(pcre2_match_context_create(nullptr));
-    if (!data || !context) {
+    pcre2_match_context* const context = bounded_context();
+    if (!data || context == nullptr) {
         return std::nullopt;
     }
-    pcre2_set_match_limit(context.get(), kMatchLimit);
-    pcre2_set_depth_limit(context.get(), kDepthLimit);
-    pcre2_set_heap_limit(context.get(), kHeapLimitKib);
 
     std::vector<Found> matches;
     std::size_t from = 0;
     while (from <= subject.size()) {
         const int rc =
-            pcre2_match(code, units(subject), subject.size(), from, 0, data.get(), context.get());
+            pcre2_match(code, units(subject), subject.size(), from, 0, data.get(), context);
         if (rc == PCRE2_ERROR_NOMATCH) {
             break;
         }

@@ -119,8 +119,14 @@ public:
         if (kind != InvokeKind::method || arguments.empty()) {
             return std::nullopt;
         }
-        const auto subject = arguments[0].to_unicode();
-        if (!subject || subject->size() > std::numeric_limits<std::int32_t>::max()) {
+        // The subject is read where the argument holds it: a page's text is not copied.
+        std::optional<std::u16string> converted;
+        const std::u16string* subject = arguments[0].unicode();
+        if (subject == nullptr) {
+            converted = arguments[0].to_unicode();
+            subject = converted ? &*converted : nullptr;
+        }
+        if (subject == nullptr || subject->size() > std::numeric_limits<std::int32_t>::max()) {
             return std::nullopt;
         }
         if (same_member(member, "Execute") && arguments.size() == 1) {

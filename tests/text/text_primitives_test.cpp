@@ -38,6 +38,13 @@ TEST(Search, FindsOnlyWhereACharacterBegins) {
         {"ignore case", "xCookie:", "cOOKIE:", 1, true, 2},
         {"ignore case skips double-byte", gbk("中文") + "A", "a", 1, true, 5},
         {"full-width letters not folded", gbk("Ａ"), gbk("ａ"), 1, true, -1},
+        // 亐 is 81 6A: its trail byte is a "j" that must not be found.
+        {"ignore case, folded hit inside a character", "\x81\x6AJ", "j", 1, true, 3},
+        {"ignore case, needle starts with no letter", "a-B-b", "-b", 3, true, 4},
+        {"ignore case, '@' is no 'a'", "@`Aa", "a", 1, true, 3},
+        {"ignore case, lone lead byte at the end", "a\xB0", "\xB0", 1, true, -1},
+        {"ignore case, start inside a character steps from there", gbk("中文") + "X", "x", 2, true,
+         -1},
         {"start inside a character steps from there", gbk("中中"), "\xD0\xD6", 2, false, 2},
     };
     for (const auto& c : cases) {

@@ -49,6 +49,110 @@ TEST(Codepage, InvalidSequencesBecomeOneReplacementEach) {
     EXPECT_EQ(unicode_to_text(u"\xD800x"), "\x84\x31\xA4\x37x");
 }
 
+template <class Char>
+std::basic_string<Char> repeated(std::basic_string_view<Char> piece, int times) {
+    std::basic_string<Char> out;
+    for (int i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// Each character is converted by iconv when first met and from what it answered after that:
+// every row runs twice, and each answer is the one iconv gives for the whole string.
+TEST(Codepage, SameAnswerTheFirstTimeAndAfter) {
+    struct ToUnicode {
+        const char* name;
+        std::string text;
+        std::u16string expected;
+    };
+    const ToUnicode to_unicode[] = {
+        {"two-byte character", "a\xD6\xD0", u"a\u4E2D"},
+        {"lead byte before a space", "\x81 ", u"\uFFFD "},
+        {"lead byte before DEL", "\x81\x7F", u"\uFFFD\x7F"},
+        {"four-byte character", "\x81\x30\x81\x30", u"\u0080"},
+        {"four-byte start cut by a space", "\x81\x30 z", u"\uFFFD0 z"},
+        {"beyond the BMP", "\x90\x30\x81\x30", u"\U00010000"},
+        {"0x80 and 0xFF", "\x80\xFF", u"\uFFFD\uFFFD"},
+        {"four-byte start at the end", "a\x81\x30\x81", u"a\uFFFD"},
+        {"UTF-8 read as GB18030",
+         "\xE4\xB8\xAD"
+         "a",
+         u"\u6D93\u74A6"},
+        {"long mixed text",
+         repeated<char>("\xD6\xD0"
+                        "abcdefghij",
+                        3000),
+         repeated<char16_t>(u"\u4E2D"
+                            "abcdefghij",
+                            3000)},
+    };
+    struct ToText {
+        const char* name;
+        std::u16string unicode;
+        std::string expected;
+    };
+    const ToText to_text[] = {
+        {"two-byte character", u"a\u4E2D", "a\xD6\xD0"},
+        {"Latin-1 letter", u"\u00E9", "\xA8\xA6"},
+        {"no form", u"\uE78D", "\x84\x31\xA4\x37"},
+        {"no form between two characters", u"\u4E2D\uE78D\u6587",
+         "\xD6\xD0\x84\x31\xA4\x37\xCE\xC4"},
+        {"surrogate pair", u"\U0001F600", "\x94\x39\xFC\x36"},
+        {"lone surrogate", u"\xD800x", "\x84\x31\xA4\x37x"},
+        {"long mixed text",
+         repeated<char16_t>(u"\u20AC"
+                            "abcdefghij",
+                            3000),
+         repeated<char>("\xA2\xE3"
+                        "abcdefghij",
+                        3000)},
+    };
+    struct FromUtf8 {
+        const char* name;
+        std::string utf8;
+        std::string expected;
+        bool valid;  // what decode_charset_to_text answers
+    };
+    const std::string replacement = "\x84\x31\xA4\x37";
+    const FromUtf8 from_utf8[] = {
+        {"three-byte character", "a\xE4\xB8\xAD", "a\xD6\xD0", true},
+        {"two-byte character", "\xC3\xA9", "\xA8\xA6", true},
+        {"four-byte character", "\xF0\x9F\x98\x80", "\x94\x39\xFC\x36", true},
+        {"overlong", "\xC0\x80", replacement + replacement, false},
+        {"surrogate", "\xED\xA0\x80", replacement + replacement + replacement, false},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", repeated<char>(replacement, 4), false},
+        {"cut off", "a\xE4\xB8", "a" + replacement, false},
+        {"no form", "\xEE\x9E\x8D", repeated<char>(replacement, 3), false},
+        {"long mixed text",
+         repeated<char>("\xE2\x82\xAC"
+                        "abcdefghij",
+                        3000),
+         repeated<char>("\xA2\xE3"
+                        "abcdefghij",
+                        3000),
+         true},
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const auto& row : to_unicode) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(text_to_unicode(row.text), row.expected);
+        }
+        for (const auto& row : to_text) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(unicode_to_text(row.unicode), row.expected);
+        }
+        for (const auto& row : from_utf8) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(utf8_to_text(row.utf8), row.expected);
+            Text decoded = "untouched";
+            EXPECT_EQ(decode_charset_to_text(row.utf8, "UTF-8", decoded), row.valid);
+            EXPECT_EQ(decoded, row.valid ? row.expected : "untouched");
+        }
+    }
+}
+
 TEST(Codepage, DecodesNamedCharsets) {
     std::u16string out = u"untouched";
     EXPECT_FALSE(decode_charset("abc", "NO-SUCH-CHARSET", out));

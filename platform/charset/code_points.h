@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/charset/text_types.h"
+
+// Text (read and written as GB18030) to and from Unicode, with iconv's answers kept per
+// character. The program converts the same few thousand characters over and over (a page's
+// Chinese text, its sniff window): iconv spends 20 to 40 instructions a character in its
+// generic loops, where looking up what it answered before costs a few. Every character is
+// still converted by iconv the first time it is met; ASCII, which reads the same in all
+// these forms, is copied.
+//
+// Each gives exactly what the plain iconv conversion gives, or nullopt where it leaves the
+// answer to that conversion.
+namespace brevora::charset {
+
+// The text as UTF-16, each invalid or truncated sequence becoming one U+FFFD and decoding
+// going on after its first byte.
+std::optional<std::u16string> unicode_of_text(std::string_view text);
+
+// UTF-16 as Text; nullopt for a surrogate or a character without a Text form.
+std::optional<Text> text_of_unicode(std::u16string_view text);
+
+// UTF-8 as Text; nullopt unless it is valid UTF-8 throughout (no overlong form, surrogate,
+// value beyond U+10FFFF or cut-off sequence) and every character has a Text form.
+std::optional<Text> text_of_utf8(std::string_view utf8);
+
+}  // namespace brevora::charset
