@@ -72,6 +72,14 @@ CURL* curl_easy_init() {
     return real();
 }
 
+// libcurl declares its two variadic functions with an enum before the "...". Clang calls
+// va_start after a parameter that undergoes promotion undefined; that enum's promoted type
+// is int, which is how libcurl's own C definition reads it, and both pass alike.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The value's type follows from the option's number, as libcurl itself reads it.
 CURLcode(curl_easy_setopt)(CURL* handle, CURLoption option, ...) {
     BREVORA_LIBRARY_FUNCTION(kCurl, curl_easy_setopt);
@@ -103,6 +111,10 @@ CURLcode(curl_easy_getinfo)(CURL* handle, CURLINFO info, ...) {
     va_end(arguments);
     return result;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 CURLcode curl_easy_perform(CURL* handle) {
     BREVORA_LIBRARY_FUNCTION(kCurl, curl_easy_perform);
