@@ -112,6 +112,24 @@ CURLcode(curl_easy_getinfo)(CURL* handle, CURLINFO info, ...) {
     return result;
 }
 
+// Which options take a function is fixed; the lock data to share or unshare is an int,
+// as libcurl reads it, and the user's data a pointer.
+CURLSHcode(curl_share_setopt)(CURLSH* share, CURLSHoption option, ...) {
+    BREVORA_LIBRARY_FUNCTION(kCurl, curl_share_setopt);
+    va_list arguments;
+    va_start(arguments, option);
+    CURLSHcode result = CURLSHE_OK;
+    if (option == CURLSHOPT_SHARE || option == CURLSHOPT_UNSHARE) {
+        result = real(share, option, va_arg(arguments, int));
+    } else if (option == CURLSHOPT_LOCKFUNC || option == CURLSHOPT_UNLOCKFUNC) {
+        result = real(share, option, va_arg(arguments, AnyFunction));
+    } else {
+        result = real(share, option, va_arg(arguments, void*));
+    }
+    va_end(arguments);
+    return result;
+}
+
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
@@ -129,6 +147,52 @@ void curl_easy_reset(CURL* handle) {
 void curl_easy_cleanup(CURL* handle) {
     BREVORA_LIBRARY_FUNCTION(kCurl, curl_easy_cleanup);
     real(handle);
+}
+
+CURLM* curl_multi_init() {
+    BREVORA_LIBRARY_FUNCTION(kCurl, curl_multi_init);
+    return real();
+}
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {
+    BREVORA_LIBRARY_FUNCTION(kCurl, curl_multi_add_handle);
+    return real(multi, handle);
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* handle) {
+    BREVORA_LIBRARY_FUNCTION(kCurl, curl_multi_remove_handle);
+    return real(multi, handle);
+}
+
+CURLMcode curl_multi_perform(CURLM* multi, int* running) {
+    BREVORA_LIBRARY_FUNCTION(kCurl, curl_multi_perform);
+    return real(multi, running);
+}
+
+CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd* extra, unsigned int extra_count,
+                          int timeout_ms, int* ready) {
+    BREVORA_LIBRARY_FUNCTION(kCurl, curl_multi_poll);
+    return real(multi, extra, extra_count, timeout_ms, ready);
+}
+
+CURLMsg* curl_multi_info_read(CURLM* multi, int* left) {
+    BREVORA_LIBRARY_FUNCTION(kCurl, curl_multi_info_read);
+    return real(multi, left);
+}
+
+CURLMcode curl_multi_cleanup(CURLM* multi) {
+    BREVORA_LIBRARY_FUNCTION(kCurl, curl_multi_cleanup);
+    return real(multi);
+}
+
+CURLSH* curl_share_init() {
+    BREVORA_LIBRARY_FUNCTION(kCurl, curl_share_init);
+    return real();
+}
+
+CURLSHcode curl_share_cleanup(CURLSH* share) {
+    BREVORA_LIBRARY_FUNCTION(kCurl, curl_share_cleanup);
+    return real(share);
 }
 
 void curl_free(void* memory) {

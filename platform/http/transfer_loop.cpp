@@ -32,10 +32,6 @@ namespace {
 constexpr std::size_t kStackBytes = 512 * 1024;
 constexpr int kLongestWaitMs = 1000;
 
-struct MultiCleanup {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-
 // One side of a stack switch, as the address sanitizer has to be told of it: it cannot see
 // a fiber switch stacks, and would take the other stack's frames for overflows.
 struct StackSide {
@@ -98,7 +94,7 @@ struct TransferLoop::Fiber final : ExchangeDriver {
 };
 
 struct TransferLoop::State {
-    std::unique_ptr<CURLM, MultiCleanup> multi{curl_multi_init()};  // outlives the handles
+    MultiHandle multi{curl_multi_init()};  // outlives the handles
     std::vector<std::unique_ptr<Fiber>> fibers;
     std::deque<Task> tasks;
     std::size_t unfinished = 0;
