@@ -48,8 +48,8 @@ ExchangeDriver* exchange_driver();
 void set_exchange_driver(ExchangeDriver* driver);
 
 // Appends to a list; false when libcurl could not (out of memory).
-inline bool append(HeaderList& list, const std::string& line) {
-    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+inline bool append(HeaderList& list, const char* line) {
+    curl_slist* grown = curl_slist_append(list.get(), line);
     if (grown == nullptr) {
         return false;
     }

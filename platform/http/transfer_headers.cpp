@@ -1,6 +1,7 @@
 #include "platform/http/transfer_headers.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "platform/charset/ascii_case.h"
@@ -8,42 +9,56 @@
 namespace brevora::curl {
 namespace {
 
-bool has_header(const TransferRequest& request, std::string_view name) {
-    return std::any_of(request.headers.begin(), request.headers.end(), [&](const auto& header) {
-        return equal_ignoring_ascii_case(header.first, name);
-    });
+// Whether a body goes out, which is when libcurl would add Content-Type and Expect lines of
+// its own (see set_method_and_body in curl_transfer.cpp).
+bool sends_body(const TransferRequest& request) {
+    return request.method != "HEAD" &&
+           (request.method == "POST" || request.method == "PUT" || !request.body.empty());
 }
+
+// The bytes a header name may not hold: controls, DEL, separators libcurl reads in a
+// header line, and anything beyond ASCII.
+constexpr std::array<bool, 256> kNotInName = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = byte < 0x20 || byte >= 0x7F || byte == ':' || byte == ' ' || byte == ';';
+    }
+    return table;
+}();
 
 }  // namespace
 
 bool build_headers(const TransferRequest& request, HeaderList& server, HeaderList& proxy) {
+    bool has_accept = false;
+    bool has_content_type = false;
+    bool has_expect = false;
+    std::string line;
     for (const auto& [name, value] : request.headers) {
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        has_accept = has_accept || equal_ignoring_ascii_case(name, "Accept");
+        has_content_type = has_content_type || equal_ignoring_ascii_case(name, "Content-Type");
+        has_expect = has_expect || equal_ignoring_ascii_case(name, "Expect");
         const bool for_proxy = equal_ignoring_ascii_case(name, "Proxy-Authorization");
         if (for_proxy && request.proxy.empty()) {
             continue;
         }
-        if (!append(for_proxy ? proxy : server, line)) {
+        line.assign(name).append(value.empty() ? ";" : ": ").append(value);
+        if (!append(for_proxy ? proxy : server, line.c_str())) {
             return false;
         }
     }
-    for (const char* name : {"Accept", "Content-Type", "Expect"}) {
-        if (!has_header(request, name) && !append(server, std::string(name) + ":")) {
-            return false;
-        }
-    }
-    return true;
+    // libcurl's own Accept goes with every request, its Content-Type and Expect only with a
+    // body: only those can need a blank.
+    const bool body = sends_body(request);
+    return (has_accept || append(server, "Accept:")) &&
+           (!body || has_content_type || append(server, "Content-Type:")) &&
+           (!body || has_expect || append(server, "Expect:"));
 }
 
 bool valid_header(std::string_view name, std::string_view value) {
-    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
-    const bool name_ok = !name.empty() && std::none_of(name.begin(), name.end(), [&](char c) {
-        return control(c) || c == ':' || c == ' ' || c == ';' ||
-               static_cast<unsigned char>(c) >= 0x80;
+    const bool name_ok = !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+        return kNotInName[static_cast<unsigned char>(c)];
     });
-    const bool value_ok = std::none_of(value.begin(), value.end(),
-                                       [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-    return name_ok && value_ok;
+    return name_ok && value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 bool valid_method(std::string_view method) {
