@@ -1,5 +1,7 @@
 #include "net/session_headers.h"
 
+#include <array>
+
 #include "net/header_value.h"
 #include "text/text_primitives.h"
 
@@ -23,14 +25,12 @@ constexpr DefaultLine kDefaultLines[] = {
     {"Cache-Control: ", "Cache-Control: no-cache\r\n", false},
 };
 
-}  // namespace
-
-HeaderText session_request_headers(const HeaderText& headers, int method, const CookieText& cookies,
-                                   bool add_default_headers, bool normalise_header_names) {
+HeaderText build_request_headers(const HeaderText& headers, bool post, const CookieText& cookies,
+                                 bool add_default_headers, bool normalise_header_names) {
     HeaderText text = headers.empty() ? HeaderText{} : headers + "\r\n";
     if (add_default_headers) {
         for (const DefaultLine& row : kDefaultLines) {
-            if (row.post_only && method != 1) {
+            if (row.post_only && !post) {
                 continue;
             }
             if (!contains(text, row.probe, true)) {
@@ -49,6 +49,28 @@ HeaderText session_request_headers(const HeaderText& headers, int method, const 
                                                    : "\r\nCookie: " + cookies + "\r\n";
     }
     return text;
+}
+
+}  // namespace
+
+HeaderText session_request_headers(const HeaderText& headers, int method, const CookieText& cookies,
+                                   bool add_default_headers, bool normalise_header_names) {
+    const bool post = method == 1;  // the only method the default lines tell apart
+    if (!headers.empty() || !cookies.empty()) {
+        return build_request_headers(headers, post, cookies, add_default_headers,
+                                     normalise_header_names);
+    }
+    // Without lines or cookies of the caller's the text depends on the three switches
+    // alone, and most requests send it: it is made once for each combination.
+    static const std::array<HeaderText, 8> kBlocks = [] {
+        std::array<HeaderText, 8> blocks;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            blocks[i] = build_request_headers({}, (i & 1U) != 0, {}, (i & 2U) != 0, (i & 4U) != 0);
+        }
+        return blocks;
+    }();
+    return kBlocks[(post ? 1U : 0U) | (add_default_headers ? 2U : 0U) |
+                   (normalise_header_names ? 4U : 0U)];
 }
 
 Text status_text_of(std::string_view raw_headers) {

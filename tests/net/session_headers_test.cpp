@@ -58,6 +58,8 @@ TEST(SessionRequestHeaders, BuildsTheTextTheExchangeSends) {
         {"other connection values stay", "Connection: close\r\nX: 1", 0, "", false, true,
          "Connection: close\r\nX: 1"},
         {"nothing at all", "", 0, "", false, true, ""},
+        {"unnormalised defaults keep their trailing break", "", 1, "", true, false,
+         lines({kAgent, kAccept, kEncoding, kLanguage, kForm, kCache}) + "\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
