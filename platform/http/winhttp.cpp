@@ -215,10 +215,12 @@ bool send_request(const Request& request, const Bytes& body) {
         return false;
     }
     RequestState& state = *request;
+    // The method, address and lines are lent to the transfer and come back after it (a
+    // request may be sent again): copying them cost more than the lines' checks.
     curl::TransferRequest transfer;
-    transfer.method = state.method;
-    transfer.url = state.url;
-    transfer.headers = state.headers;
+    transfer.method = std::move(state.method);
+    transfer.url = std::move(state.url);
+    transfer.headers = std::move(state.headers);
     transfer.body = body;
     transfer.follow_redirects = state.follow_redirects;
     transfer.timeouts = state.timeouts;
@@ -233,6 +235,9 @@ bool send_request(const Request& request, const Bytes& body) {
     transfer.verify_host = state.verify_certificates;
 
     state.result = curl::perform(transfer);
+    state.method = std::move(transfer.method);
+    state.url = std::move(transfer.url);
+    state.headers = std::move(transfer.headers);
     state.head_text.reset();
     state.failure_reported = false;
     // Redirects are followed while the response is awaited, so a hop after the first that

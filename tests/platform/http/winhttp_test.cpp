@@ -212,6 +212,20 @@ TEST_F(WinHttpTest, ARequestOutlivesItsSessionAndConnection) {
     EXPECT_EQ(std::string(buffer, buffer + got), "still here");
 }
 
+TEST_F(WinHttpTest, ARequestSentAgainSendsTheSameRequest) {
+    server.route("/x", TestServer::reply("200 OK", "", "x"));
+    const Session session = open_session(AccessType::no_proxy, u"");
+    const Connection connection = connect(session, u"127.0.0.1", server.port());
+    const Request request = open_request(connection, u"PUT", u"/x?q=1", false);
+    ASSERT_TRUE(add_request_headers(request, u"X-A: 1\r\nX-B: 2"));
+    ASSERT_TRUE(send_request(request, {}));
+    const std::string first = server.last_request()->raw;
+    ASSERT_TRUE(send_request(request, {}));
+    EXPECT_EQ(server.last_request()->raw, first);
+    EXPECT_EQ(first.substr(0, first.find("\r\n")), "PUT /x?q=1 HTTP/1.1");
+    EXPECT_NE(first.find("\r\nX-A: 1\r\nX-B: 2\r\n"), std::string::npos);
+}
+
 TEST_F(WinHttpTest, RefusesMalformedSettings) {
     const Session session = open_session(AccessType::no_proxy, u"");
     const Request request =
