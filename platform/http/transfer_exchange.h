@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <string_view>
 
 #include "platform/http/curl_transfer.h"
@@ -13,7 +14,22 @@
 // codings nobody asked for. classify turns libcurl's result into an Outcome.
 namespace brevora::curl {
 
-using Clock = std::chrono::steady_clock;
+// The silence timeouts count in milliseconds, while the callbacks read the time for every
+// header line, block of body and progress call: the kernel's coarse monotonic clock (its
+// last tick, a few milliseconds fine) is read at a fraction of a precise reading's cost.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<Clock>;
+    static constexpr bool is_steady = true;
+
+    static time_point now() noexcept {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+    }
+};
 
 // The state the callbacks share during one perform.
 struct Exchange {
