@@ -7,6 +7,7 @@
 
 #include "bench_data.h"
 #include "net/response_text.h"
+#include "platform/charset/code_points.h"
 #include "text/regex_object.h"
 
 namespace brevora::bench {
@@ -66,6 +67,34 @@ void decode_gbk_page(benchmark::State& state) {
     decode_page(state, gbk_body());
 }
 BENCHMARK(decode_gbk_page);
+
+// The two conversions a small UTF-8 page goes through on every fetch: its sniff window (the
+// first 1024 bytes read as the program's text) to UTF-16, and the whole page from UTF-8.
+constexpr std::size_t kSmallPageSize = 2048;
+constexpr std::size_t kSniffSize = 1024;
+
+const std::string& small_page() {
+    static const std::string page = utf8_page(kSmallPageSize);
+    return page;
+}
+
+void small_page_text_of_utf8(benchmark::State& state) {
+    const std::string& page = small_page();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(charset::text_of_utf8(page));
+    }
+    set_bytes(state, page.size());
+}
+BENCHMARK(small_page_text_of_utf8);
+
+void small_page_sniff_unicode_of_text(benchmark::State& state) {
+    const std::string_view window = std::string_view(small_page()).substr(0, kSniffSize);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(charset::unicode_of_text(window));
+    }
+    set_bytes(state, window.size());
+}
+BENCHMARK(small_page_sniff_unicode_of_text);
 
 }  // namespace
 }  // namespace brevora::bench

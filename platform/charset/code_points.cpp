@@ -1,8 +1,10 @@
 #include "platform/charset/code_points.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/charset/gb18030_memo.h"
@@ -38,6 +40,19 @@ bool eight_ascii(const char16_t* p) {
     std::uint64_t words[2] = {};
     std::memcpy(words, p, 16);
     return ((words[0] | words[1]) & 0xFF80FF80FF80FF80) == 0;
+}
+
+// How many of the eight bytes from `p` on are ASCII before the first that is not.
+std::size_t ascii_prefix(const Byte* p) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t high = word & 0x8080808080808080;
+    if (high == 0) {
+        return 8;
+    }
+    const int bits = std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                : std::countl_zero(high);
+    return static_cast<std::size_t>(bits) / 8;
 }
 
 // Copies the ASCII unit at `p` to `out`, with the seven after it when they are ASCII too,
@@ -194,44 +209,111 @@ bool append_encoded(const Unit* begin, const Unit* end, std::size_t max_bytes, T
     }
 }
 
+// Writes the Text form of the UTF-8 from `in` on at `out` for as long as the encoding memo
+// settles it alone (ASCII, and valid sequences of characters whose form it knows), moving
+// both past what was written. Stops at the end or at the first sequence it does not settle,
+// which append_encoded() then takes on. `out` needs room for two bytes an input byte, and
+// two more.
+void encode_known_utf8(const Byte*& in, const Byte* const end, char*& out) {
+    // Local copies: the writes through a char pointer could otherwise alias them.
+    const Byte* p = in;
+    char* o = out;
+    while (p < end) {
+        const Byte lead = *p;
+        const auto left = end - p;
+        if (lead < 0x80 && left >= 8) {
+            // Eight bytes at once; those past the ASCII run are overwritten next.
+            std::memcpy(o, p, 8);
+            const std::size_t ascii = ascii_prefix(p);
+            p += ascii;
+            o += ascii;
+            continue;
+        }
+        if (lead < 0x80) {
+            *o++ = static_cast<char>(lead);
+            ++p;
+            continue;
+        }
+        std::uint32_t entry = EncodingMemo::kUnknown;
+        std::size_t length = 0;
+        if ((lead & 0xF0) == 0xE0 && left >= 3) {  // nearly every Chinese character
+            // Both trail bytes checked and their bits taken at once.
+            const std::uint32_t trail = std::uint32_t{p[1]} << 8 | p[2];
+            const char32_t point =
+                char32_t{lead & 0x0Fu} << 12 | (trail >> 2 & 0xFC0) | (trail & 0x3F);
+            if ((trail & 0xC0C0) == 0x8080 && point >= 0x800 && !is_surrogate(point)) {
+                entry = EncodingMemo::find(point);
+                length = 3;
+            }
+        } else {
+            const Byte* next = p;
+            if (const char32_t point = next_utf8_point(next, end)) {
+                entry = EncodingMemo::find(point);
+                length = static_cast<std::size_t>(next - p);
+            }
+        }
+        if (entry == EncodingMemo::kUnknown || entry == EncodingMemo::kNoForm) {
+            break;
+        }
+        const Encoded encoded{entry};
+        encoded.write(o);
+        o += encoded.size();
+        p += length;
+    }
+    in = p;
+    out = o;
+}
+
 }  // namespace
 
 std::optional<std::u16string> unicode_of_text(std::string_view text) {
-    std::u16string out(text.size(), u'\0');  // no byte gives more than one unit
-    char16_t* o = out.data();
+    // Decoded a segment at a time into a buffer the thread keeps, then copied out: a string
+    // sized for the longest output was zero-filled first, only to be overwritten and cut.
+    // A sequence may run up to three bytes past its segment, and the ASCII copy writes
+    // eight units.
+    constexpr std::size_t kSegment = 8 << 10;
+    thread_local const std::unique_ptr<char16_t[]> decoded(new char16_t[kSegment + 16]);
+    std::u16string out;
     const auto* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* const end = p + text.size();
     while (p < end) {
-        const Byte byte = *p;
-        if (byte < 0x80) {
-            if (end - p >= 8 && eight_ascii(p)) {
-                o = std::copy(p, p + 8, o);
-                p += 8;
-            } else {
-                *o++ = byte;
-                ++p;
-            }
-            continue;
-        }
-        if (byte >= 0x81 && byte <= 0xFE && end - p >= 2 && !is_digit(p[1])) {
-            const std::uint32_t entry = PairMemo::find(byte, p[1]);
-            if (entry == PairMemo::kInvalid) {
-                *o++ = kReplacement;
-                ++p;
+        const Byte* const segment_end = p + std::min(kSegment, static_cast<std::size_t>(end - p));
+        char16_t* o = decoded.get();
+        while (p < segment_end) {
+            const Byte byte = *p;
+            if (byte < 0x80) {
+                if (end - p >= 8) {
+                    // Eight units at once; those past the ASCII run are overwritten next.
+                    std::copy(p, p + 8, o);
+                    const std::size_t ascii = ascii_prefix(p);
+                    p += ascii;
+                    o += ascii;
+                } else {
+                    *o++ = byte;
+                    ++p;
+                }
                 continue;
             }
-            if (entry != PairMemo::kUnknown && put_unicode(entry, o)) {
-                p += 2;
-                continue;
+            if (byte >= 0x81 && byte <= 0xFE && end - p >= 2 && !is_digit(p[1])) {
+                const std::uint32_t entry = PairMemo::find(byte, p[1]);
+                if (entry == PairMemo::kInvalid) {
+                    *o++ = kReplacement;
+                    ++p;
+                    continue;
+                }
+                if (entry != PairMemo::kUnknown && put_unicode(entry, o)) {
+                    p += 2;
+                    continue;
+                }
             }
+            const std::size_t taken = decode_one(p, end, o);
+            if (taken == 0) {
+                return std::nullopt;
+            }
+            p += taken;
         }
-        const std::size_t taken = decode_one(p, end, o);
-        if (taken == 0) {
-            return std::nullopt;
-        }
-        p += taken;
+        out.append(decoded.get(), static_cast<std::size_t>(o - decoded.get()));
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
@@ -248,6 +330,10 @@ std::optional<Text> text_of_unicode(std::u16string_view text) {
 }
 
 std::optional<Text> text_of_utf8(std::string_view utf8) {
+    // The known part of a slice is written to a buffer kept by the thread and copied out:
+    // sizing the string for the longest output first cost a second allocation and
+    // zero-filling twice the bytes the page needs.
+    thread_local const std::unique_ptr<char[]> known(new char[kSlice * 2 + 2]);
     Text out;
     out.reserve(utf8.size());
     const auto* bytes = reinterpret_cast<const Byte*>(utf8.data());
@@ -257,7 +343,14 @@ std::optional<Text> text_of_utf8(std::string_view utf8) {
         while (cut < utf8.size() && cut > at && (bytes[cut] & 0xC0) == 0x80) {
             --cut;
         }
-        if (cut == at || !append_encoded(bytes + at, bytes + cut, 2, out, next_utf8_point)) {
+        if (cut == at) {
+            return std::nullopt;
+        }
+        const Byte* p = bytes + at;
+        char* o = known.get();
+        encode_known_utf8(p, bytes + cut, o);
+        out.append(known.get(), static_cast<std::size_t>(o - known.get()));
+        if (p != bytes + cut && !append_encoded(p, bytes + cut, 2, out, next_utf8_point)) {
             return std::nullopt;
         }
         at = cut;

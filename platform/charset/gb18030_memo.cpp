@@ -32,7 +32,9 @@ std::optional<Encoded> packed(std::string_view bytes) {
         encoded.packed |= std::uint32_t{static_cast<Byte>(bytes[i])} << (8 * i);
     }
     const auto lead = static_cast<Byte>(bytes[0]);
-    if (lead < 0x81 || lead > 0xFE || encoded.size() != bytes.size()) {
+    const bool four = static_cast<Byte>(bytes[1]) - 0x30u <= 9u;
+    if (lead < 0x81 || lead > 0xFE || four != (bytes.size() == 4) ||
+        encoded.size() != bytes.size()) {
         return std::nullopt;
     }
     return encoded;
@@ -50,7 +52,7 @@ std::optional<Encoded> first_character(std::string_view bytes) {
 }  // namespace
 
 std::atomic<std::uint32_t> EncodingMemo::entries_[EncodingMemo::kSize];
-std::atomic<std::uint32_t> PairMemo::entries_[126 * 256];
+std::atomic<std::uint16_t> PairMemo::entries_[126 * 256];
 
 void EncodingMemo::learn(const wchar_t* points, std::size_t count) {
     IconvConverter& converter = encoder();
@@ -134,13 +136,14 @@ std::uint32_t PairMemo::learn(Byte lead, Byte second) {
     const IconvConverter::Stop stop = converter.step(in, out, room);
     std::uint32_t entry = kUnknown;
     if (stop == IconvConverter::Stop::done && in.empty() && room == 0 && point > 0 &&
-        point <= 0x10FFFF) {
+        point < 0xFFFF) {
         entry = static_cast<std::uint32_t>(point);
     } else if (stop == IconvConverter::Stop::invalid && in.size() == 2) {
         entry = kInvalid;
     }
     if (entry != kUnknown) {
-        entries_[index(lead, second)].store(entry, std::memory_order_relaxed);
+        entries_[index(lead, second)].store(static_cast<std::uint16_t>(entry),
+                                            std::memory_order_relaxed);
     }
     return entry;
 }

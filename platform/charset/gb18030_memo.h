@@ -15,11 +15,12 @@ namespace brevora::charset {
 using Byte = unsigned char;
 
 // The GB18030 form of a character, its bytes packed from the lowest up: two or four
-// bytes, four when the second is an ASCII digit.
+// bytes, four when the second is an ASCII digit. No byte of a four-byte form is zero, and
+// the upper two of a two-byte form are.
 struct Encoded {
     std::uint32_t packed;
 
-    std::size_t size() const { return ((packed >> 8) & 0xFFu) - 0x30u <= 9u ? 4 : 2; }
+    std::size_t size() const { return packed > 0xFFFF ? 4 : 2; }
     // Writes all four packed bytes; the caller keeps room for them and moves on by size().
     void write(char* out) const {
         for (int i = 0; i < 4; ++i) {
@@ -54,12 +55,14 @@ private:
 
 // Two GB18030 bytes, a lead byte (0x81 to 0xFE) and a byte that is no ASCII digit, as iconv
 // decodes them: a code point, kInvalid when iconv refuses the lead byte there, or kUnknown
-// until iconv was asked. What iconv makes of such a pair does not depend on the bytes after
-// it: only a digit second byte starts a four-byte sequence.
+// when iconv answered neither a character below U+FFFF nor a refusal. What iconv makes of
+// such a pair does not depend on the bytes after it: only a digit second byte starts a
+// four-byte sequence. An entry is two bytes, which keeps the part of the table a page meets
+// in the first-level cache.
 class PairMemo {
 public:
     static constexpr std::uint32_t kUnknown = 0;
-    static constexpr std::uint32_t kInvalid = 0xFFFFFFFF;
+    static constexpr std::uint32_t kInvalid = 0xFFFF;  // a noncharacter, kept for refusals
 
     static std::uint32_t find(Byte lead, Byte second) {
         const std::uint32_t entry = entries_[index(lead, second)].load(std::memory_order_relaxed);
@@ -70,10 +73,11 @@ private:
     static std::size_t index(Byte lead, Byte second) {
         return static_cast<std::size_t>(lead - 0x81) * 256 + second;
     }
-    // kUnknown when iconv's answer was neither a character from both bytes nor a refusal.
+    // kUnknown when iconv's answer was neither a character below U+FFFF from both bytes nor
+    // a refusal.
     static std::uint32_t learn(Byte lead, Byte second);
 
-    static std::atomic<std::uint32_t> entries_[126 * 256];
+    static std::atomic<std::uint16_t> entries_[126 * 256];
 };
 
 }  // namespace brevora::charset

@@ -10,7 +10,13 @@ namespace {
 
 // Bounds of one pcre2_match call. The match limit counts main-loop turns and restarts at
 // every start position; depth and heap bound the backtracking memory (the interpreter
-// keeps it on the heap, so the C stack is never at risk; JIT is not used, it ignores them).
+// keeps it on the heap, so the C stack is never at risk). JIT code ignores depth and heap
+// and keeps its backtracking on PCRE2's default 32 KiB stack, which runs out long before
+// the interpreter's depth or heap bound is reached; a larger stack would let it answer
+// where the interpreter fails. It counts the match limit its own way, so near the limit
+// the two can differ: a run the interpreter would end at the limit can be answered by JIT
+// code (several nested repeats over a few hundred units), and one JIT code ends at its
+// limit is matched again by the interpreter.
 constexpr std::uint32_t kMatchLimit = 1'000'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKib = 16 * 1024;
@@ -72,10 +78,14 @@ public:
                 return found->code;
             }
         }
-        SharedCode code(compile(pattern, ignore_case, multiline).release(), pcre2_code_free);
-        if (!code) {
+        Code compiled = compile(pattern, ignore_case, multiline);
+        if (!compiled) {
             return nullptr;
         }
+        // Machine code matched the page sniff several times faster. Where it cannot be made
+        // (no executable memory, no JIT in this PCRE2), matching stays interpreted.
+        pcre2_jit_compile(compiled.get(), PCRE2_JIT_COMPLETE);
+        SharedCode code(compiled.release(), pcre2_code_free);
         const std::lock_guard lock(mutex_);
         if (entries_.size() >= kEntries) {
             entries_.clear();
@@ -110,6 +120,22 @@ pcre2_match_context* bounded_context() {
     return context.get();
 }
 
+// One match from `from` on. A JIT run's match or "no match" stands; any other failure of
+// it (its stack, its way of counting the match limit) is matched again by the
+// interpreter, whose answer, bounds included, is the one given.
+int match_at(const pcre2_code* code, std::u16string_view subject, std::size_t from,
+             pcre2_match_data* data, pcre2_match_context* context) {
+    const int rc = pcre2_match(code, units(subject), subject.size(), from, 0, data, context);
+    if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) {
+        return rc;
+    }
+    std::size_t jit_size = 0;
+    if (pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jit_size) != 0 || jit_size == 0) {
+        return rc;  // that run was the interpreter's
+    }
+    return pcre2_match(code, units(subject), subject.size(), from, PCRE2_NO_JIT, data, context);
+}
+
 }  // namespace
 
 SharedCode compiled_pattern(std::u16string_view pattern, bool ignore_case, bool multiline) {
@@ -129,8 +155,7 @@ std::optional<std::vector<Found>> find_matches(const pcre2_code* code, std::u16s
     std::vector<Found> matches;
     std::size_t from = 0;
     while (from <= subject.size()) {
-        const int rc =
-            pcre2_match(code, units(subject), subject.size(), from, 0, data.get(), context);
+        const int rc = match_at(code, subject, from, data.get(), context);
         if (rc == PCRE2_ERROR_NOMATCH) {
             break;
         }

@@ -153,6 +153,59 @@ TEST(Codepage, SameAnswerTheFirstTimeAndAfter) {
     }
 }
 
+// The memo is read a run at a time: ASCII eight bytes at once, characters until the first one
+// it lacks. Every row runs twice, and what a run is cut by must not change the answer.
+TEST(Codepage, RunsOfEveryLengthConvertAsIconvDoes) {
+    struct ToUnicode {
+        const char* name;
+        std::string text;
+        std::u16string expected;
+    };
+    const ToUnicode to_unicode[] = {
+        {"seven ASCII, a character, 0x80", "abcdefg\xD6\xD0\x80", u"abcdefg\u4E2D\uFFFD"},
+        {"lead byte at the end of a long ASCII run", "abcdefghijk\xD6", u"abcdefghijk\uFFFD"},
+        {"trail byte below 0x80", "\xE4\x41", u"\u92A9"},
+        {"two-byte character across 8 KiB", std::string(8191, 'a') + "\xD6\xD0" + "b",
+         std::u16string(8191, u'a') + u"\u4E2D" + u"b"},
+        {"four-byte character across 8 KiB", std::string(8190, 'a') + "\x81\x30\x81\x30",
+         std::u16string(8190, u'a') + u"\u0080"},
+    };
+    struct FromUtf8 {
+        const char* name;
+        std::string utf8;
+        std::string expected;
+    };
+    const std::string replacement = "\x84\x31\xA4\x37";
+    const FromUtf8 from_utf8[] = {
+        {"seven ASCII, then a character", "abcdefg\xE4\xB8\xAD", "abcdefg\xD6\xD0"},
+        {"nine ASCII between characters",
+         "\xE4\xB8\xAD"
+         "abcdefghi\xE4\xB8\xAD",
+         "\xD6\xD0"
+         "abcdefghi\xD6\xD0"},
+        {"full-width comma", "\xEF\xBC\x8C", "\xA3\xAC"},
+        {"two-byte sequence with a four-byte form", "abcdefgh\xC2\x80z",
+         "abcdefgh\x81\x30\x81\x30z"},
+        {"rare character between common ones", "\xE4\xB8\xAD\xE9\xBE\x98\xE4\xB8\xAD",
+         "\xD6\xD0\xFD\x93\xD6\xD0"},
+        {"overlong three-byte sequence", "ab\xE0\x80\x80",
+         "ab" + replacement + replacement + replacement},
+        {"bad trail byte after a character", "\xE4\xB8\xAD\xE4\x41\xAD",
+         "\xD6\xD0" + replacement + "A" + replacement},
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const auto& row : to_unicode) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(text_to_unicode(row.text), row.expected);
+        }
+        for (const auto& row : from_utf8) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(utf8_to_text(row.utf8), row.expected);
+        }
+    }
+}
+
 TEST(Codepage, DecodesNamedCharsets) {
     std::u16string out = u"untouched";
     EXPECT_FALSE(decode_charset("abc", "NO-SUCH-CHARSET", out));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,26 @@ TEST(RegExpClass, RunawayBacktrackingFails) {
         AutomationObject regexp = make_regexp(pattern);
         EXPECT_EQ(execute(regexp, subject), std::nullopt);
         EXPECT_EQ(replace(regexp, subject, u"x"), std::nullopt);
+    }
+}
+
+// Backtracking that runs the compiled machine code out of its stack is matched again by the
+// interpreter: its match stands, and so does its failure where a bound ends it.
+TEST(RegExpClass, DeepBacktrackingGivesTheInterpretersAnswer) {
+    struct Row {
+        const char* name;
+        std::size_t repeats;
+        std::optional<std::vector<Seen>> expected;
+    };
+    const Row rows[] = {
+        {"five hundred nested steps match", 500, std::vector<Seen>{{u"ac", 501, 2}}},
+        {"a thousand nested steps still match", 1000, std::vector<Seen>{{u"ac", 1001, 2}}},
+        {"forty thousand nested steps hit the memory bound", 40000, std::nullopt},
+    };
+    AutomationObject regexp = make_regexp(u"(?:(a)|b)*c");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(execute(regexp, std::u16string(row.repeats, u'a') + u"!ac"), row.expected);
     }
 }
 
