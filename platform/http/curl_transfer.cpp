@@ -13,28 +13,29 @@
 namespace brevora::curl {
 namespace {
 
-// libcurl's own loop for curl_easy_perform, with its answers to a failing multi handle.
+// libcurl's own loop for curl_easy_perform, with its answers to a failing multi handle,
+// except that it works first and waits after: waiting first cost every exchange a poll of
+// a handle just added, which has nothing to wait for.
 CURLcode run_to_end(CURLM* multi) {
-    CURLcode result = CURLE_OK;
     CURLMcode code = CURLM_OK;
-    for (bool done = false; !done && code == CURLM_OK;) {
-        code = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    for (;;) {
         int running = 0;
-        if (code == CURLM_OK) {
-            code = curl_multi_perform(multi, &running);
+        code = curl_multi_perform(multi, &running);
+        if (code != CURLM_OK) {
+            break;
         }
         int left = 0;
-        if (code == CURLM_OK && running == 0) {
+        if (running == 0) {
             if (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                result = message->data.result;
-                done = true;
+                return message->data.result;
             }
         }
+        code = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (code != CURLM_OK) {
+            break;
+        }
     }
-    if (code != CURLM_OK) {
-        return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
-    }
-    return result;
+    return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
 }
 
 // Runs the exchange set up on a fresh handle to its end, as curl_easy_perform would, on a
