@@ -55,10 +55,10 @@ bool build_headers(const TransferRequest& request, HeaderList& server, HeaderLis
 }
 
 bool valid_header(std::string_view name, std::string_view value) {
-    const bool name_ok = !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
-        return kNotInName[static_cast<unsigned char>(c)];
-    });
-    return name_ok && value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    const auto in_name = [](char c) { return !kNotInName[static_cast<unsigned char>(c)]; };
+    const auto in_value = [](char c) { return c != '\r' && c != '\n' && c != '\0'; };
+    return !name.empty() && std::all_of(name.begin(), name.end(), in_name) &&
+           std::all_of(value.begin(), value.end(), in_value);
 }
 
 bool valid_method(std::string_view method) {
