@@ -1,6 +1,7 @@
 #include "platform/charset/code_points.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -114,6 +115,24 @@ std::size_t decode_one(const Byte* p, const Byte* end, char16_t*& out) {
         return left;
     }
     return 0;
+}
+
+// Whether iconv refuses `byte` (0x80 or 0xFF, which start no GB18030 sequence) on its own,
+// as one U+FFFD, whatever follows it. Asked once per process: UTF-8 text sniffed as GB18030
+// meets these bytes on most pages, and each went to iconv.
+bool refused_alone(Byte byte) {
+    static const std::array<bool, 2> refused = [] {
+        std::array<bool, 2> answers{};
+        for (const Byte lone : {Byte{0x80}, Byte{0xFF}}) {
+            const Byte bytes[2] = {lone, 'a'};
+            char16_t unit = 0;
+            char16_t* o = &unit;
+            answers[lone == 0xFF ? 1 : 0] =
+                decode_one(bytes, bytes + 2, o) == 1 && o == &unit + 1 && unit == kReplacement;
+        }
+        return answers;
+    }();
+    return refused[byte == 0xFF ? 1 : 0];
 }
 
 // The code point of the valid UTF-8 sequence of a non-ASCII character at `p`, moving `p`
@@ -305,6 +324,11 @@ std::optional<std::u16string> unicode_of_text(std::string_view text) {
                     p += 2;
                     continue;
                 }
+            }
+            if ((byte == 0x80 || byte == 0xFF) && refused_alone(byte)) {
+                *o++ = kReplacement;
+                ++p;
+                continue;
             }
             const std::size_t taken = decode_one(p, end, o);
             if (taken == 0) {
