@@ -33,7 +33,9 @@ Text text_before(std::string_view text, std::string_view marker, Position start,
 CookieText collect_set_cookies(std::string_view response_headers) {
     CookieText result;
     for (std::string_view line : split(response_headers, "\r\n")) {
-        if (text_before(line, ": ") != "Set-Cookie") {
+        // Only a line that starts with the name can have it before its first ": "; the
+        // test spares the search on every other line.
+        if (!line.starts_with("Set-Cookie") || text_before(line, ": ") != "Set-Cookie") {
             continue;
         }
         const Text piece = line.find(';') != std::string_view::npos

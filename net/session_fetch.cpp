@@ -6,6 +6,7 @@
 #include "net/event_pump.h"
 #include "net/http_method.h"
 #include "net/response_text.h"
+#include "platform/charset/ascii_case.h"
 #include "platform/charset/codepage.h"
 #include "platform/http/http_limits.h"
 #include "platform/http/winhttp.h"
@@ -285,7 +286,7 @@ Text session_fetch(std::string_view url, const SessionOptions& options) {
 
     CookieText received = collect_set_cookies(head);
     for (std::string_view line : split(head, "\r\n")) {
-        if (line.size() >= 10 && search(line.substr(0, 10), "Location: ", 1, true) == 1) {
+        if (starts_with_ignoring_ascii_case(line, "Location: ")) {
             write_output(options.location, Text(line.substr(10)));
         }
         pump_pending_events();
