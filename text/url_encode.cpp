@@ -15,18 +15,22 @@ bool is_unreserved(unsigned char byte) {
 
 Text percent_encode(std::string_view bytes, bool keep_unreserved) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    Text out;
-    out.reserve(bytes.size() * 3);
+    // Written through a pointer into room for the longest result: appending a byte at a
+    // time checked the capacity for every one and took most of the encoding's time.
+    Text out(bytes.size() * 3, '\0');
+    char* o = out.data();
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (keep_unreserved && is_unreserved(byte)) {
-            out.push_back(c);
+            *o++ = c;
         } else {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0F]);
+            o[0] = '%';
+            o[1] = kHex[byte >> 4];
+            o[2] = kHex[byte & 0x0F];
+            o += 3;
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

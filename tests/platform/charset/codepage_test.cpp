@@ -30,20 +30,27 @@ TEST(Codepage, InvalidSequencesBecomeOneReplacementEach) {
         const char* name;
         std::string text;
         std::u16string expected;
+        std::string utf8;
     };
     const Case cases[] = {
         {"stray 0x80",
          "a\x80"
          "b",
-         u"a\uFFFDb"},
-        {"0xFF", "\xFF", u"\uFFFD"},
-        {"lead byte at the end", "a\xD6", u"a\uFFFD"},
-        {"bad trail byte", "\xD6\x20z", u"\uFFFD z"},
-        {"nul byte is kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+         u"a\uFFFDb",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"0xFF", "\xFF", u"\uFFFD", "\xEF\xBF\xBD"},
+        {"lead byte at the end", "a\xD6", u"a\uFFFD", "a\xEF\xBF\xBD"},
+        {"bad trail byte", "\xD6\x20z", u"\uFFFD z", "\xEF\xBF\xBD z"},
+        {"cut-off four-byte sequence", "\xD6\xD0\x81\x30", u"\u4E2D\uFFFD",
+         "\xE4\xB8\xAD\xEF\xBF\xBD"},
+        {"nul byte is kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3),
+         std::string("a\0b", 3)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(text_to_unicode(c.text), c.expected);
+        EXPECT_EQ(text_to_utf8(c.text), c.utf8);
     }
     EXPECT_EQ(utf8_to_text("a\xC3"), "a\x84\x31\xA4\x37");
     EXPECT_EQ(unicode_to_text(u"\xD800x"), "\x84\x31\xA4\x37x");
