@@ -132,7 +132,7 @@ void set_method_and_body(Options& options, const TransferRequest& request) {
     const std::string& method = request.method;
     if (method == "HEAD") {
         options.set(CURLOPT_NOBODY, 1L);
-    } else if (method == "POST" || method == "PUT" || !request.body.empty()) {
+    } else if (sends_body(request)) {
         static const char kNoBody[] = "";
         options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         options.set(CURLOPT_POSTFIELDS, request.body.empty()

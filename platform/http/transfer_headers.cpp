@@ -9,13 +9,6 @@
 namespace brevora::curl {
 namespace {
 
-// Whether a body goes out, which is when libcurl would add Content-Type and Expect lines of
-// its own (see set_method_and_body in curl_transfer.cpp).
-bool sends_body(const TransferRequest& request) {
-    return request.method != "HEAD" &&
-           (request.method == "POST" || request.method == "PUT" || !request.body.empty());
-}
-
 // The bytes a header name may not hold: controls, DEL, separators libcurl reads in a
 // header line, and anything beyond ASCII.
 constexpr std::array<bool, 256> kNotInName = [] {
@@ -27,6 +20,11 @@ constexpr std::array<bool, 256> kNotInName = [] {
 }();
 
 }  // namespace
+
+bool sends_body(const TransferRequest& request) {
+    return request.method != "HEAD" &&
+           (request.method == "POST" || request.method == "PUT" || !request.body.empty());
+}
 
 bool build_headers(const TransferRequest& request, HeaderList& server, HeaderList& proxy) {
     bool has_accept = false;
