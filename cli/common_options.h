@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/output_format.h"
+#include "platform/http/request_options.h"
 
 namespace brevora::cli {
 
@@ -14,7 +15,7 @@ struct CommonOptions {
     bool tsv = false;
     bool json = false;
     int jobs = 8;
-    int timeout_seconds = 15;
+    int timeout_seconds = curl::kRequestObjectClientTimeoutMs / 1000;
     std::string proxy;  // host:port; empty: none
     bool insecure = false;
     std::string ca_file;  // PEM file of further trusted CAs; empty: the system's only

@@ -7,33 +7,17 @@
 #include <utility>
 
 #include "net/basic_credentials.h"
+#include "net/page_request.h"
 #include "platform/automation/automation_error.h"
 #include "platform/automation/automation_object.h"
 #include "platform/automation/com_apartment.h"
+#include "platform/http/request_options.h"
 #include "text/text_primitives.h"
 
 namespace brevora {
 namespace {
 
 constexpr std::string_view kRequestProgId = "WinHttp.WinHttpRequest.5.1";
-constexpr std::int32_t kProxySettingProxy = 2;  // HTTPREQUEST_PROXYSETTING_PROXY
-constexpr std::int32_t kOptionSslErrorIgnoreFlags = 4;
-constexpr std::int32_t kOptionEnableRedirects = 6;
-constexpr std::int32_t kOptionBodyPrefixBytes = 0x4201;  // our request object's own
-constexpr std::int32_t kOptionTotalTimeoutMs = 0x4202;   // likewise
-// Unknown certification authority, wrong usage, invalid common name, invalid date.
-constexpr std::int32_t kIgnoredCertificateErrors = 0x3300;
-constexpr std::int32_t kDefaultTimeoutMs = 15000;
-
-// Milliseconds for the object, which takes a signed 32-bit count; large values saturate
-// instead of wrapping into a negative or tiny timeout.
-std::int32_t timeout_ms(int seconds) {
-    if (seconds < 1) {
-        return kDefaultTimeoutMs;
-    }
-    const std::int64_t ms = std::int64_t{seconds} * 1000;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(ms, INT32_MAX));
-}
 
 // Truncates toward zero; a value no int can hold (or NaN) is no status at all.
 int status_code(double status) {
@@ -72,26 +56,18 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
     }
 
     if (options.timeout_seconds != -1) {
-        const std::int32_t t = timeout_ms(options.timeout_seconds);
+        const std::int32_t t = request_object_timeout_ms(options.timeout_seconds);
         object.call("SetTimeouts", t, t, t, t);
     }
     if (!options.proxy.empty()) {
-        object.call("SetProxy", kProxySettingProxy, options.proxy);
+        object.call("SetProxy", curl::kProxySettingProxy, options.proxy);
     }
     object.call("Open", http_method_text(method), url, false);
     if (options.no_redirect) {
-        object.put("Option", {Variant(kOptionEnableRedirects)}, Variant(0));
+        object.put("Option", {Variant(curl::kOptionEnableRedirects)}, Variant(0));
     }
-    object.put("Option", {Variant(kOptionSslErrorIgnoreFlags)},
-               Variant(options.verify_certificates ? 0 : kIgnoredCertificateErrors));
-    if (options.body_prefix_bytes > 0) {
-        const auto limit = std::min<std::size_t>(options.body_prefix_bytes, INT32_MAX);
-        object.put("Option", {Variant(kOptionBodyPrefixBytes)},
-                   Variant(static_cast<std::int32_t>(limit)));
-    }
-    if (options.total_timeout_ms > 0) {
-        object.put("Option", {Variant(kOptionTotalTimeoutMs)}, Variant(options.total_timeout_ms));
-    }
+    object.put("Option", {Variant(curl::kOptionSslErrorIgnoreFlags)},
+               Variant(options.verify_certificates ? 0 : curl::kIgnoreAllCertificateErrors));
 
     if (options.add_default_headers) {
         headers = add_default_request_headers(headers, url, method);

@@ -9,6 +9,7 @@
 #include "platform/charset/ascii_case.h"
 #include "platform/charset/codepage.h"
 #include "platform/http/http_limits.h"
+#include "platform/http/request_options.h"
 #include "platform/http/winhttp.h"
 #include "text/regex_object.h"
 #include "text/text_primitives.h"
@@ -27,6 +28,7 @@ enum class Failure {
     cookie_option_refused,
     redirect_option_refused,
     headers_refused,
+    certificate_option_refused,
     send_failed,
     no_response,
     read_failed,
@@ -61,15 +63,15 @@ std::string_view failure_message(Failure failure) {
             return "712 服务器未响应!";
         case Failure::read_failed:
             return "713 读取数据失败!";
+        case Failure::certificate_option_refused:  // only a caller that ignores certificates
+            return "714 设置证书选项失败!";
     }
     return {};
 }
 
-constexpr int kDefaultTimeoutMs = 30000;
-
 int timeout_ms(int seconds) {
     if (seconds <= 0) {
-        return kDefaultTimeoutMs;
+        return curl::kSessionClientTimeoutMs;
     }
     return seconds > std::numeric_limits<int>::max() / 1000 ? std::numeric_limits<int>::max()
                                                             : seconds * 1000;
@@ -247,7 +249,7 @@ Text session_fetch(std::string_view url, const SessionOptions& options) {
     if (!options.verify_certificates &&
         !winhttp::set_option(request, winhttp::Option::security_flags,
                              winhttp::kIgnoreCertificateErrors)) {
-        return exchange.abandon(Failure::redirect_option_refused);
+        return exchange.abandon(Failure::certificate_option_refused);
     }
     if (options.no_redirect && !winhttp::set_option(request, winhttp::Option::disable_feature,
                                                     winhttp::kDisableRedirects)) {

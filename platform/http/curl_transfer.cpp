@@ -5,104 +5,16 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/http/curl_handles.h"
+#include "platform/charset/ascii_case.h"
+#include "platform/http/curl_url.h"
+#include "platform/http/request_options.h"
 #include "platform/http/transfer_exchange.h"
+#include "platform/http/transfer_handle.h"
 #include "platform/http/transfer_headers.h"
 #include "platform/http/trusted_certificates.h"
 
 namespace brevora::curl {
 namespace {
-
-// libcurl's own loop for curl_easy_perform, with its answers to a failing multi handle,
-// except that it works first and waits after: waiting first cost every exchange a poll of
-// a handle just added, which has nothing to wait for.
-CURLcode run_to_end(CURLM* multi) {
-    CURLMcode code = CURLM_OK;
-    for (;;) {
-        int running = 0;
-        code = curl_multi_perform(multi, &running);
-        if (code != CURLM_OK) {
-            break;
-        }
-        int left = 0;
-        if (running == 0) {
-            if (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                return message->data.result;
-            }
-        }
-        code = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        if (code != CURLM_OK) {
-            break;
-        }
-    }
-    return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
-}
-
-// Runs the exchange set up on a fresh handle to its end, as curl_easy_perform would, on a
-// multi handle the thread keeps. curl_easy_perform makes a multi handle for every easy
-// handle it is given, with a socket pair to wake it, and tears it down again with the
-// handle: a tenth of a small page's exchange. The kept one carries nothing from one
-// exchange into the next: the exchange's connections are held by a share of its own,
-// which closes them when it goes, and neither addresses nor certificate stores are kept.
-CURLcode perform_fresh(CURL* handle) {
-    thread_local const MultiHandle multi(curl_multi_init());
-    thread_local bool busy = false;  // never so far: no callback starts an exchange
-    if (!multi || busy) {
-        return curl_easy_perform(handle);
-    }
-    const ShareHandle connections(curl_share_init());
-    if (!connections ||
-        curl_share_setopt(connections.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) !=
-            CURLSHE_OK ||
-        curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 0L) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_SHARE, connections.get()) != CURLE_OK) {
-        return CURLE_OUT_OF_MEMORY;
-    }
-    CURLcode result = CURLE_FAILED_INIT;
-    if (const CURLMcode added = curl_multi_add_handle(multi.get(), handle); added == CURLM_OK) {
-        busy = true;
-        result = run_to_end(multi.get());
-        curl_multi_remove_handle(multi.get(), handle);
-        busy = false;
-    } else if (added == CURLM_OUT_OF_MEMORY) {
-        result = CURLE_OUT_OF_MEMORY;
-    }
-    curl_easy_setopt(handle, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
-    return result;
-}
-
-// The handle an exchange runs on: a fresh one, so that two requests share nothing (no
-// connection, no cache), unless the thread has an exchange driver (a transfer loop's task
-// runs), whose handle and connections it uses. That one goes back to its defaults when the
-// exchange ends (curl_easy_reset drops every option, so nothing points at the exchange's
-// callbacks or lists any more).
-class TransferHandle {
-public:
-    TransferHandle() : handle_(driver_ != nullptr ? driver_->handle() : nullptr) {
-        if (handle_ == nullptr) {
-            owned_.reset(curl_easy_init());
-            handle_ = owned_.get();
-        }
-    }
-    ~TransferHandle() {
-        if (!owned_ && handle_ != nullptr) {
-            curl_easy_reset(handle_);
-        }
-    }
-    TransferHandle(const TransferHandle&) = delete;
-    TransferHandle& operator=(const TransferHandle&) = delete;
-
-    CURL* get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-    CURLcode perform() const { return owned_ ? perform_fresh(handle_) : driver_->perform(handle_); }
-
-private:
-    ExchangeDriver* const driver_ = exchange_driver();
-    CURL* handle_;
-    EasyHandle owned_;
-};
 
 class Options {
 public:
@@ -155,16 +67,59 @@ void set_method_and_body(Options& options, const TransferRequest& request) {
     }
 }
 
-thread_local ExchangeDriver* thread_driver = nullptr;
-
 }  // namespace
 
-ExchangeDriver* exchange_driver() {
-    return thread_driver;
+TransferFailure open_request(RequestOptions& options, std::string_view method,
+                             std::string_view url) {
+    if (!valid_method(method)) {
+        return TransferFailure::refused_request;
+    }
+    std::string encoded = encode_url_bytes(url);
+    const auto parsed = parse_http_url(encoded);
+    if (!parsed) {
+        return TransferFailure::bad_address;
+    }
+    options.method = method;
+    options.url = std::move(encoded);
+    options.secure = parsed->secure;
+    return TransferFailure::none;
 }
 
-void set_exchange_driver(ExchangeDriver* driver) {
-    thread_driver = driver;
+bool set_request_header(HeaderLines& headers, std::string_view name, std::string_view value) {
+    if (!valid_header(name, value)) {
+        return false;
+    }
+    const auto same_name = [&](const auto& header) {
+        return equal_ignoring_ascii_case(header.first, name);
+    };
+    const auto found = std::find_if(headers.begin(), headers.end(), same_name);
+    if (value.empty()) {
+        std::erase_if(headers, same_name);
+    } else if (found != headers.end()) {
+        found->second = value;
+    } else {
+        headers.emplace_back(name, value);
+    }
+    return true;
+}
+
+TransferRequest build_transfer_request(const RequestOptions& options, Bytes body) {
+    TransferRequest request;
+    request.method = options.method;
+    request.url = options.url;
+    request.headers = options.headers;
+    request.body = std::move(body);
+    request.follow_redirects = options.follow_redirects;
+    request.timeouts = options.timeouts;
+    request.proxy = select_proxy(options.proxy_list, options.secure).value_or("");
+    request.verify_peer =
+        (options.ignore_flags & (kIgnoreUnknownCa | kIgnoreWrongUsage | kIgnoreInvalidDate)) == 0;
+    request.verify_host = (options.ignore_flags & kIgnoreInvalidName) == 0;
+    if (options.body_prefix_bytes > 0) {
+        request.max_body_bytes = std::min(options.body_prefix_bytes, request.max_body_bytes);
+        request.keep_body_prefix = true;
+    }
+    return request;
 }
 
 bool http_and_https_available() {

@@ -33,7 +33,8 @@ enum class Outcome {
 // reading the response (checked about once a second). When connect, send and receive all
 // have limits, their sum with resolve also bounds the whole exchange, so a server that
 // drips bytes cannot hold it forever. total bounds the whole exchange, redirects followed
-// included, whatever the phases allow; running out of it fails as a timeout.
+// included, whatever the phases allow; running out of it fails as a timeout. The defaults
+// are the request object's own, before any SetTimeouts call.
 struct Timeouts {
     int resolve_ms = 0;
     int connect_ms = 60000;
@@ -70,7 +71,7 @@ struct TransferResult {
     long status = 0;  // of the final response; 0 when none arrived
     // The final response's head as received, status line first, each line ended by
     // "\r\n", without the empty line that ends it. Only the last response's head is kept
-    // when redirects are followed. Bytes are not decoded here (see curl_header_text.h).
+    // when redirects are followed. Bytes are not decoded here (see header_text.h).
     std::string head;
     BodyBuffer body;  // what arrived of the final response's body, at most max_body_bytes
     // A redirect (an answer libcurl goes on from, see redirect_rule.h) was being followed
@@ -80,6 +81,40 @@ struct TransferResult {
     // Why the outcome is not complete, as finely as libcurl told it; none when complete.
     TransferFailure failure = TransferFailure::none;
 };
+
+using HeaderLines = std::vector<std::pair<std::string, std::string>>;
+
+// A request as the request object's members set it up, typed: what the object and every
+// client that builds the same request without one (the command line) hand to
+// build_transfer_request, the one place where it becomes a TransferRequest. The numbers
+// these fields stand for are in request_options.h.
+struct RequestOptions {
+    std::string method;  // valid once opened
+    std::string url;     // percent-encoded, http or https, once opened
+    bool secure = false;
+    HeaderLines headers;  // as set_request_header left them, UTF-8
+    Timeouts timeouts;
+    std::string proxy_list;  // in the object's form (see select_proxy); empty: direct
+    bool follow_redirects = true;
+    std::int32_t ignore_flags = 0;      // bits of kIgnoreAllCertificateErrors
+    std::size_t body_prefix_bytes = 0;  // > 0: keep this much of the body and end there
+};
+
+// Open's rule: a valid method and an absolute http or https address (raw UTF-8 and spaces
+// are percent-encoded). Sets method, url and secure and answers none, or changes nothing
+// and answers why not.
+TransferFailure open_request(RequestOptions& options, std::string_view method,
+                             std::string_view url);
+
+// SetRequestHeader's rule: replaces the first header of that name (ASCII case ignored), else
+// adds it at the end; an empty value removes every header of that name. False, with
+// nothing changed, for a line valid_header refuses.
+bool set_request_header(HeaderLines& headers, std::string_view name, std::string_view value);
+
+// The transfer's request for an opened request and its body: the proxy picked from the
+// list for the address's scheme, the ignore flags read as the checks they leave, the body
+// prefix as a cap. A proxy list select_proxy cannot read means a direct connection.
+TransferRequest build_transfer_request(const RequestOptions& options, Bytes body);
 
 // Whether this libcurl speaks both http and https.
 bool http_and_https_available();

@@ -11,28 +11,10 @@
 #include "platform/http/curl_transfer.h"
 #include "platform/http/curl_url.h"
 #include "platform/http/header_text.h"
+#include "platform/http/request_options.h"
 
 namespace brevora {
 namespace {
-
-constexpr std::int32_t kIgnoreUnknownCa = 0x0100;
-constexpr std::int32_t kIgnoreWrongUsage = 0x0200;
-constexpr std::int32_t kIgnoreInvalidName = 0x1000;
-constexpr std::int32_t kIgnoreInvalidDate = 0x2000;
-constexpr std::int32_t kIgnoreAll =
-    kIgnoreUnknownCa | kIgnoreWrongUsage | kIgnoreInvalidName | kIgnoreInvalidDate;
-
-constexpr std::int32_t kOptionSslErrorIgnoreFlags = 4;
-constexpr std::int32_t kOptionEnableRedirects = 6;
-// Our own: keep at most this many body bytes and end the exchange there, as if the body
-// were whole (0: the usual cap, and a longer body fails).
-constexpr std::int32_t kOptionBodyPrefixBytes = 0x4201;
-// Our own: milliseconds the whole exchange may take, redirects included (0: no bound).
-constexpr std::int32_t kOptionTotalTimeoutMs = 0x4202;
-
-constexpr std::int32_t kProxyDefault = 0;
-constexpr std::int32_t kProxyDirect = 1;
-constexpr std::int32_t kProxyNamed = 2;
 
 std::optional<std::int32_t> integer_of(const Variant& value) {
     const auto number = value.to_number();
@@ -117,7 +99,7 @@ private:
         if (!resolve || !connect || !send || !receive) {
             return std::nullopt;
         }
-        timeouts_ = {*resolve, *connect, *send, *receive, timeouts_.total_ms};
+        options_.timeouts = {*resolve, *connect, *send, *receive};
         return Variant::empty();
     }
 
@@ -126,11 +108,11 @@ private:
         if (!setting || arguments.size() > 3) {
             return std::nullopt;
         }
-        if (*setting == kProxyDefault || *setting == kProxyDirect) {
-            proxy_list_.clear();
+        if (*setting == curl::kProxySettingDefault || *setting == curl::kProxySettingDirect) {
+            options_.proxy_list.clear();
             return Variant::empty();
         }
-        if (*setting != kProxyNamed || arguments.size() < 2) {
+        if (*setting != curl::kProxySettingProxy || arguments.size() < 2) {
             return std::nullopt;
         }
         // A bypass list is not honoured, so one is refused rather than ignored.
@@ -142,14 +124,14 @@ private:
         if (!list || !curl::select_proxy(*list, false)) {
             return std::nullopt;
         }
-        proxy_list_ = *list;
+        options_.proxy_list = *list;
         return Variant::empty();
     }
 
     std::optional<Variant> open(std::span<const Variant> arguments) {
         opened_ = false;
         response_.reset();
-        headers_.clear();
+        options_.headers.clear();
         if (arguments.size() < 2 || arguments.size() > 3) {
             return std::nullopt;
         }
@@ -157,18 +139,14 @@ private:
         const auto url = utf8_of(arguments[1]);
         const bool asynchronous =
             arguments.size() == 3 && arguments[2].to_number().value_or(1.0) != 0.0;
-        if (!method || !curl::valid_method(*method) || !url || asynchronous) {
+        if (!method || !url || asynchronous) {
             return std::nullopt;
         }
-        std::string encoded = curl::encode_url_bytes(*url);
-        const auto parsed = curl::parse_http_url(encoded);
-        if (!parsed) {
-            set_automation_error(static_cast<int>(TransferFailure::bad_address));
+        const TransferFailure refused = curl::open_request(options_, *method, *url);
+        if (refused != TransferFailure::none) {
+            set_automation_error(static_cast<int>(refused));
             return std::nullopt;
         }
-        method_ = *method;
-        url_ = std::move(encoded);
-        secure_ = parsed->secure;
         opened_ = true;
         return Variant::empty();
     }
@@ -179,20 +157,13 @@ private:
         if (!index || !value) {
             return std::nullopt;
         }
-        if (*index == kOptionSslErrorIgnoreFlags && (*value & ~kIgnoreAll) == 0) {
-            ignore_flags_ = *value;
+        if (*index == curl::kOptionSslErrorIgnoreFlags &&
+            (*value & ~curl::kIgnoreAllCertificateErrors) == 0) {
+            options_.ignore_flags = *value;
             return Variant::empty();
         }
-        if (*index == kOptionEnableRedirects) {
-            follow_redirects_ = *value != 0;
-            return Variant::empty();
-        }
-        if (*index == kOptionTotalTimeoutMs && *value >= 0) {
-            timeouts_.total_ms = *value;
-            return Variant::empty();
-        }
-        if (*index == kOptionBodyPrefixBytes && *value >= 0) {
-            body_prefix_bytes_ = static_cast<std::size_t>(*value);
+        if (*index == curl::kOptionEnableRedirects) {
+            options_.follow_redirects = *value != 0;
             return Variant::empty();
         }
         return std::nullopt;
@@ -200,11 +171,11 @@ private:
 
     std::optional<Variant> get_option(std::span<const Variant> arguments) {
         const auto index = arguments.size() == 1 ? integer_of(arguments[0]) : std::nullopt;
-        if (index == kOptionSslErrorIgnoreFlags) {
-            return Variant(ignore_flags_);
+        if (index == curl::kOptionSslErrorIgnoreFlags) {
+            return Variant(options_.ignore_flags);
         }
-        if (index == kOptionEnableRedirects) {
-            return Variant(follow_redirects_);
+        if (index == curl::kOptionEnableRedirects) {
+            return Variant(options_.follow_redirects);
         }
         return std::nullopt;
     }
@@ -215,17 +186,8 @@ private:
         }
         const auto name = utf8_of(arguments[0]);
         const auto value = utf8_of(arguments[1]);
-        if (!name || !value || !curl::valid_header(*name, *value)) {
+        if (!name || !value || !curl::set_request_header(options_.headers, *name, *value)) {
             return std::nullopt;
-        }
-        const auto same_name = [&](const auto& header) { return same_member(header.first, *name); };
-        const auto found = std::find_if(headers_.begin(), headers_.end(), same_name);
-        if (value->empty()) {
-            std::erase_if(headers_, same_name);
-        } else if (found != headers_.end()) {
-            found->second = *value;
-        } else {
-            headers_.emplace_back(*name, *value);
         }
         return Variant::empty();
     }
@@ -236,31 +198,18 @@ private:
             set_automation_error(static_cast<int>(TransferFailure::bad_address));
             return std::nullopt;
         }
-        curl::TransferRequest request;
+        Bytes body;
         if (arguments.size() == 1 && !arguments[0].is_empty()) {
             if (const Bytes* bytes = arguments[0].bytes()) {
-                request.body = *bytes;
+                body = *bytes;
             } else if (const auto text = utf8_of(arguments[0])) {
-                request.body.assign(text->begin(), text->end());
+                body.assign(text->begin(), text->end());
             } else {
                 return std::nullopt;
             }
         }
-        const auto proxy = curl::select_proxy(proxy_list_, secure_);
-        request.method = method_;
-        request.url = url_;
-        request.headers = headers_;
-        request.follow_redirects = follow_redirects_;
-        request.timeouts = timeouts_;
-        request.proxy = proxy.value_or("");
-        request.verify_peer =
-            (ignore_flags_ & (kIgnoreUnknownCa | kIgnoreWrongUsage | kIgnoreInvalidDate)) == 0;
-        request.verify_host = (ignore_flags_ & kIgnoreInvalidName) == 0;
-        if (body_prefix_bytes_ > 0) {
-            request.max_body_bytes = std::min(body_prefix_bytes_, request.max_body_bytes);
-            request.keep_body_prefix = true;
-        }
-        curl::TransferResult result = curl::perform(request);
+        curl::TransferResult result =
+            curl::perform(curl::build_transfer_request(options_, std::move(body)));
         if (result.outcome != curl::Outcome::complete) {
             set_automation_error(static_cast<int>(result.failure));
             return std::nullopt;
@@ -270,17 +219,10 @@ private:
         return Variant::empty();
     }
 
-    curl::Timeouts timeouts_;
-    std::string proxy_list_;
-    bool follow_redirects_ = true;
-    std::int32_t ignore_flags_ = 0;
-    std::size_t body_prefix_bytes_ = 0;
-
+    // Settings stay from one Open to the next; Open replaces the method and address and
+    // clears the headers.
+    curl::RequestOptions options_;
     bool opened_ = false;
-    std::string method_;
-    std::string url_;
-    bool secure_ = false;
-    std::vector<std::pair<std::string, std::string>> headers_;
     std::optional<Response> response_;
 };
 

@@ -15,14 +15,12 @@ namespace brevora {
 //                                  the headers and the response of a previous exchange.
 //                                  A refused Open leaves the object unopened, and every
 //                                  member below then fails until an Open succeeds.
+// (The numbers are in request_options.h; the members fill a curl::RequestOptions.)
 //   Option(4) := flags             certificate errors to ignore: 0x0100 unknown CA, 0x0200
 //                                  wrong usage, 0x2000 invalid date (each turns chain
 //                                  verification off), 0x1000 invalid common name (turns the
 //                                  host-name check off). Other bits fail.
 //   Option(6) := bool              follow redirects (the default) or return a 3xx as is.
-//   Option(0x4201) := n            our own: keep only the first n body bytes and end the
-//                                  exchange there, complete (0: the usual cap).
-//   Option(0x4202) := ms           our own: bound the whole exchange (0: no bound).
 //   SetRequestHeader(name, value)  Replaces a header of that name, else adds it at the end.
 //                                  An empty value removes it. Names and values go out as
 //                                  UTF-8; an empty name, or CR or LF anywhere, fails.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/charset/text_types.h"
+#include "platform/http/request_options.h"
 #include "platform/http/transfer_failure.h"
 
 // A small synchronous HTTP(S) session layer in the shape the session client is written
@@ -45,7 +46,7 @@ enum class Option : std::uint32_t {
     disable_feature = 63,
     enable_feature = 79
 };
-inline constexpr std::uint32_t kIgnoreCertificateErrors = 0x3300;
+inline constexpr std::uint32_t kIgnoreCertificateErrors = curl::kIgnoreAllCertificateErrors;
 inline constexpr std::uint32_t kDisableCookies = 1;
 inline constexpr std::uint32_t kDisableRedirects = 2;
 inline constexpr std::uint32_t kEnableSslRevocation = 1;

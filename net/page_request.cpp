@@ -1,0 +1,71 @@
+#include "net/page_request.h"
+
+#include <limits>
+#include <string_view>
+
+#include "net/http_method.h"
+#include "net/request_headers.h"
+#include "platform/charset/ascii_case.h"
+#include "platform/charset/unicode.h"
+#include "platform/http/header_text.h"
+#include "platform/http/request_options.h"
+#include "text/text_primitives.h"
+
+namespace brevora {
+namespace {
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+int request_object_timeout_ms(int seconds) {
+    if (seconds < 1) {
+        return curl::kRequestObjectClientTimeoutMs;
+    }
+    constexpr int kMaxSeconds = std::numeric_limits<int>::max() / 1000;
+    return seconds > kMaxSeconds ? std::numeric_limits<int>::max() : seconds * 1000;
+}
+
+PageRequest page_request(std::string_view url, const PageOptions& options) {
+    PageRequest page;
+    curl::RequestOptions request;
+    page.failure = curl::open_request(request, http_method_text(kHttpGet), url);
+    if (page.failure != TransferFailure::none) {
+        return page;
+    }
+    const int timeout = request_object_timeout_ms(options.timeout_seconds);
+    request.timeouts = {timeout, timeout, timeout, timeout, options.total_timeout_ms};
+    request.proxy_list = options.proxy;
+    request.follow_redirects = options.follow_redirects;
+    request.ignore_flags = options.verify_certificates ? 0 : curl::kIgnoreAllCertificateErrors;
+    request.body_prefix_bytes = options.body_prefix_bytes;
+    // The client's default lines, completed and normalised as it does them, then set one by
+    // one as its object takes them.
+    const HeaderText lines = normalise_header_block(add_default_request_headers({}, url, kHttpGet));
+    for (std::string_view line : split(lines, "\r\n")) {
+        curl::set_request_header(request.headers, header_line_name(line), header_line_value(line));
+    }
+    page.transfer = curl::build_transfer_request(request, {});
+    return page;
+}
+
+std::string field_value(std::string_view head, std::string_view name) {
+    for (std::string_view line : split(curl::header_lines(head), "\r\n")) {
+        const std::size_t colon = line.find(':');
+        if (colon != name.size() || !equal_ignoring_ascii_case(line.substr(0, colon), name)) {
+            continue;
+        }
+        return unicode_to_utf8(curl::decode_header_text(trim_blanks(line.substr(colon + 1))));
+    }
+    return {};
+}
+
+}  // namespace brevora

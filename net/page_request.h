@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/http/curl_transfer.h"
+#include "platform/http/transfer_failure.h"
+
+// The window's resolve request (a GET through the request object with its client's default
+// lines) built as a typed request, for the command line: no automation object, no Text.
+namespace brevora {
+
+struct PageOptions {
+    int timeout_seconds = 0;   // each phase; below 1: the request-object client's default
+    int total_timeout_ms = 0;  // the whole exchange's bound; 0: none
+    std::string proxy;         // "host:port" (or the object's proxy list); empty: direct
+    bool verify_certificates = true;
+    bool follow_redirects = true;
+    std::size_t body_prefix_bytes = 0;  // > 0: read at most this much of the body
+};
+
+struct PageRequest {
+    curl::TransferRequest transfer;                   // ready for curl::perform
+    TransferFailure failure = TransferFailure::none;  // why none can be made (bad_address)
+};
+
+// The request-object client's timeout of each phase for a caller's seconds: below 1 its
+// default, and a count no int holds saturates instead of wrapping into a tiny one.
+int request_object_timeout_ms(int seconds);
+
+// The request request_object_fetch(url, {.no_redirect = !follow_redirects, ...}) sends for
+// this UTF-8 address, byte for byte: the same lines in the same order, the same timeouts
+// and certificate rule.
+PageRequest page_request(std::string_view url, const PageOptions& options);
+
+// The value of the first header field of that name (ASCII case ignored) in a response head
+// (status line first), as UTF-8, without the spaces and tabs around it: a field value
+// never begins or ends with them. A line that is no valid UTF-8 is read in the code page,
+// as the window reads it. Empty when no field has that name.
+std::string field_value(std::string_view head, std::string_view name);
+
+}  // namespace brevora

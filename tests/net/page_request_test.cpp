@@ -1,0 +1,89 @@
+#include "net/page_request.h"
+
+#include <gtest/gtest.h>
+
+#include "net/request_object_fetch.h"
+#include "platform/charset/codepage.h"
+#include "tests/support/test_server.h"
+
+namespace brevora {
+namespace {
+
+using test::TestServer;
+
+// The typed request and the request-object client send the same bytes for one address.
+TEST(PageRequestTest, SendsWhatTheRequestObjectClientSends) {
+    TestServer server;
+    server.route("*", TestServer::reply("200 OK", "", "body"));
+    for (const std::string path : {"/a?b=1", "/x y", "/\xE4\xB8\xAD?q=\xC3\xA9", "/user-agent:"}) {
+        SCOPED_TRACE(path);
+        const std::string url = server.url(path);
+        request_object_fetch(utf8_to_text(url), {.no_redirect = true, .timeout_seconds = 3});
+        const std::string by_client = server.last_request()->raw;
+
+        const PageRequest page =
+            page_request(url, {.timeout_seconds = 3, .proxy = "", .follow_redirects = false});
+        ASSERT_EQ(page.failure, TransferFailure::none);
+        EXPECT_EQ(page.transfer.timeouts.receive_ms, 3000);
+        EXPECT_FALSE(page.transfer.follow_redirects);
+        EXPECT_EQ(curl::perform(page.transfer).outcome, curl::Outcome::complete);
+        EXPECT_EQ(server.last_request()->raw, by_client);
+    }
+}
+
+TEST(PageRequestTest, OptionsBecomeTheTransfersSettings) {
+    const PageRequest plain = page_request("http://h/", {});
+    EXPECT_EQ(plain.transfer.timeouts.connect_ms, 15000);
+    EXPECT_EQ(plain.transfer.timeouts.total_ms, 0);
+    EXPECT_TRUE(plain.transfer.verify_peer);
+    EXPECT_TRUE(plain.transfer.follow_redirects);
+    EXPECT_FALSE(plain.transfer.keep_body_prefix);
+    EXPECT_EQ(plain.transfer.proxy, "");
+
+    const PageRequest tuned = page_request("https://h/", {.timeout_seconds = 2,
+                                                          .total_timeout_ms = 500,
+                                                          .proxy = "127.0.0.1:8080",
+                                                          .verify_certificates = false,
+                                                          .body_prefix_bytes = 10});
+    EXPECT_EQ(tuned.transfer.timeouts.send_ms, 2000);
+    EXPECT_EQ(tuned.transfer.timeouts.total_ms, 500);
+    EXPECT_FALSE(tuned.transfer.verify_peer);
+    EXPECT_FALSE(tuned.transfer.verify_host);
+    EXPECT_EQ(tuned.transfer.proxy, "127.0.0.1:8080");
+    EXPECT_EQ(tuned.transfer.max_body_bytes, 10u);
+    EXPECT_TRUE(tuned.transfer.keep_body_prefix);
+
+    for (const char* bad : {"ftp://h/", "h/x", "", "http://"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(page_request(bad, {}).failure, TransferFailure::bad_address);
+    }
+}
+
+TEST(PageRequestTest, FieldValuesLoseTheBlanksAroundThem) {
+    struct Row {
+        const char* head;
+        const char* name;
+        const char* value;
+    } rows[] = {
+        {"HTTP/1.1 302 Found\r\nLocation: /a\r\n", "Location", "/a"},
+        {"HTTP/1.1 302 Found\r\nLocation:  http://h/x \r\n", "Location", "http://h/x"},
+        {"HTTP/1.1 302 Found\r\nlocation:\t\thttp://h/x\t\r\n", "Location", "http://h/x"},
+        {"HTTP/1.1 302 Found\r\nLocation:a b\r\n", "Location", "a b"},  // inner blanks stay
+        {"HTTP/1.1 302 Found\r\nLocation:   \r\n", "Location", ""},
+        {"HTTP/1.1 302 Found\r\nContent-Location: /c\r\n", "Location", ""},
+        {"HTTP/1.1 302 Found\r\nLocation : /c\r\n", "Location", ""},
+        {"HTTP/1.1 302 Found\r\nX: 1\r\nLocation: /1\r\nLocation: /2\r\n", "Location", "/1"},
+        {"Location: /status-line-is-no-field\r\n", "Location", ""},
+        {"HTTP/1.1 200 OK\r\nRefresh:  0; url=/r \r\n", "Refresh", "0; url=/r"},
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/html \r\n", "content-type", "text/html"},
+        {"HTTP/1.1 302 Found\r\nLocation: /\xD6\xD0\r\n", "Location", "/\xE4\xB8\xAD"},  // GB18030
+        {"HTTP/1.1 302 Found\r\nLocation: /\xE4\xB8\xAD\r\n", "Location", "/\xE4\xB8\xAD"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.head);
+        EXPECT_EQ(field_value(row.head, row.name), row.value);
+    }
+}
+
+}  // namespace
+}  // namespace brevora
