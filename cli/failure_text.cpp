@@ -15,7 +15,7 @@ std::string_view failure_text(TransferFailure failure) {
         case TransferFailure::connect:
             return "could not connect";
         case TransferFailure::proxy:
-            return "could not use the proxy";
+            return "proxy refused the connection";
         case TransferFailure::tls:
             return "TLS handshake failed";
         case TransferFailure::certificate:
@@ -30,6 +30,12 @@ std::string_view failure_text(TransferFailure failure) {
             return "response cut off";
         case TransferFailure::too_large:
             return "response too large";
+        case TransferFailure::head_too_large:
+            return "response header too large";
+        case TransferFailure::proxy_resolve:
+            return "could not resolve proxy";
+        case TransferFailure::proxy_connect:
+            return "could not connect to proxy";
     }
     return "failed";
 }

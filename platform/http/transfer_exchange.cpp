@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/charset/ascii_case.h"
+#include "platform/http/curl_url.h"
 #include "platform/http/redirect_rule.h"
 
 namespace brevora::curl {
@@ -50,7 +51,68 @@ bool unasked_transfer_coding(std::string_view line) {
     }
 }
 
+std::optional<HttpUrl> origin_of(std::string_view url) {
+    auto parsed = parse_http_url(url);
+    if (parsed) {
+        parsed->path.clear();
+        parsed->query.clear();
+    }
+    return parsed;
+}
+
+bool same_origin(const std::optional<HttpUrl>& a, const std::optional<HttpUrl>& b) {
+    return a && b && a->secure == b->secure && a->port == b->port &&
+           equal_ignoring_ascii_case(a->host, b->host);
+}
+
+// Before each hop's request is written: the whole Referer to the request's own origin,
+// the cut one anywhere else.
+void choose_referer(const Exchange& exchange) {
+    RefererLine& referer = *exchange.referer;
+    const char* hop = nullptr;
+    curl_easy_getinfo(exchange.handle, CURLINFO_EFFECTIVE_URL, &hop);
+    const auto hop_origin = hop != nullptr ? origin_of(hop) : std::nullopt;
+    std::string_view line = "Referer:";  // libcurl then sends no such line
+    if (same_origin(hop_origin, origin_of(exchange.request.url))) {
+        line = referer.whole;
+    } else if (!referer.cut.empty() && hop_origin && (hop_origin->secure || !referer.secure_cut)) {
+        line = referer.cut;
+    }
+    line.copy(referer.line, line.size());
+    referer.line[line.size()] = '\0';
+}
+
 }  // namespace
+
+std::optional<RefererLine> prepare_referer(curl_slist* list) {
+    constexpr std::string_view kName = "Referer:";
+    for (curl_slist* node = list; node != nullptr; node = node->next) {
+        const std::string_view line(node->data);
+        if (!starts_with_ignoring_ascii_case(line, kName)) {
+            continue;
+        }
+        RefererLine referer{node->data, std::string(line), {}, false};
+        std::string_view value = line.substr(kName.size());
+        while (value.starts_with(' ')) {
+            value.remove_prefix(1);
+        }
+        if (const auto from = origin_of(value)) {
+            const bool default_port = from->port == (from->secure ? 443 : 80);
+            referer.cut.assign(kName).append(from->secure ? " https://" : " http://");
+            referer.cut.append(from->host);
+            if (!default_port) {
+                referer.cut.append(":").append(std::to_string(from->port));
+            }
+            referer.cut.append("/");
+            referer.secure_cut = from->secure;
+        }
+        if (referer.cut.size() > referer.whole.size()) {
+            referer.cut.clear();  // no room in the list's copy; sending none is safe
+        }
+        return referer;
+    }
+    return std::nullopt;
+}
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
@@ -71,6 +133,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         return 0;
     }
     if (!line.empty()) {
+        if (exchange.result.head.size() + line.size() + 2 > kMaxHeadBytes) {
+            exchange.head_too_large = true;
+            return 0;
+        }
         exchange.result.head.append(line).append("\r\n");
         return total;
     }
@@ -122,6 +188,9 @@ int on_request_ready(void* user, char*, char*, int, int) {
     exchange.last_activity = Clock::now();
     exchange.result.head.clear();
     exchange.result.body.clear();
+    if (exchange.referer != nullptr) {
+        choose_referer(exchange);
+    }
     return CURL_PREREQFUNC_OK;
 }
 
@@ -184,10 +253,11 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
         case CURLE_COULDNT_RESOLVE_HOST:
             return TransferFailure::resolve;
         case CURLE_COULDNT_RESOLVE_PROXY:
+            return TransferFailure::proxy_resolve;
         case CURLE_PROXY:
             return TransferFailure::proxy;
         case CURLE_COULDNT_CONNECT:
-            return proxied ? TransferFailure::proxy : TransferFailure::connect;
+            return proxied ? TransferFailure::proxy_connect : TransferFailure::connect;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
@@ -205,7 +275,15 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
             return TransferFailure::cut_off;
         case CURLE_FILESIZE_EXCEEDED:
             return TransferFailure::too_large;
+        case CURLE_OUT_OF_MEMORY:
+            // What libcurl answers to a single header line over its bound (100 kB), before
+            // any callback sees it; a whole head over 300 kB is a receive error it names.
+            return exchange.connected && !exchange.head_complete ? TransferFailure::head_too_large
+                                                                 : TransferFailure::no_response;
         case CURLE_WRITE_ERROR:
+            if (exchange.head_too_large) {
+                return TransferFailure::head_too_large;
+            }
             return exchange.head_complete ? TransferFailure::too_large
                                           : TransferFailure::no_response;
         default:

@@ -4,14 +4,15 @@ namespace brevora {
 
 // Why an HTTP exchange brought no usable response, in words of the exchange rather than of
 // the library that ran it. The window shows none of this; the command-line program tells
-// its user. Values are stable: they travel through the automation layer's error record.
+// its user. Values are stable: they travel through the automation layer's error record;
+// new ones go at the end.
 enum class TransferFailure : int {
     none = 0,
     bad_address,         // not an http or https URL the client can request
     refused_request,     // the request could not be made as asked (a header, a method)
     resolve,             // the host name did not resolve
     connect,             // no connection to the host (refused, unreachable)
-    proxy,               // the proxy could not be reached or refused the tunnel
+    proxy,               // the proxy refused the tunnel, or failed otherwise
     tls,                 // the TLS handshake failed
     certificate,         // the server's certificate is not trusted for this host
     timeout,             // a phase took longer than its timeout
@@ -19,6 +20,9 @@ enum class TransferFailure : int {
     too_many_redirects,  // a followed chain ran past its limit
     cut_off,             // the body ended before its announced end
     too_large,           // the body passed the size a client keeps
+    head_too_large,      // a response head, or one line of it, passed libcurl's bound
+    proxy_resolve,       // the proxy's host name did not resolve
+    proxy_connect,       // no connection to the proxy (refused, unreachable)
 };
 
 }  // namespace brevora

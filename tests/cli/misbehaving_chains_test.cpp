@@ -56,7 +56,8 @@ TEST(MisbehavingChainsTest, EachRowEndsWithItsRecord) {
     };
     const Row rows[] = {
         {"an endless chain", endless_chain(), "", "too many redirects", 21},
-        {"a Location of 100 KiB", huge_location(100 * 1024), "", "no response", 1},
+        {"a Location of 100 KiB", huge_location(100 * 1024), "", "response header too large", 1},
+        {"a Location of 1 MiB", huge_location(1024 * 1024), "", "response header too large", 1},
         {"a Location of 60 KiB", huge_location(60 * 1024), "", "redirect loop", 2},
         {"an endless page behind a meta refresh", endless_page_behind_meta_refresh(), "/arrived",
          "", 2},

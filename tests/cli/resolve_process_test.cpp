@@ -118,6 +118,11 @@ TEST_F(ResolveProcessTest, BrokenChainsSayWhy) {
         {"refused port with -L", {"-L"}, refused, "could not connect"},
         {"ftp input", {}, "ftp://files.test/x", "refused scheme (ftp)"},
         {"unresolvable host", {}, "http://no-such-host.invalid/", "could not resolve host"},
+        {"refused proxy", {"--proxy", "127.0.0.1:1"}, url("/e"), "could not connect to proxy"},
+        {"unresolvable proxy",
+         {"--proxy", "no-such-proxy.invalid:8080"},
+         url("/e"),
+         "could not resolve proxy"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -129,6 +134,22 @@ TEST_F(ResolveProcessTest, BrokenChainsSayWhy) {
         EXPECT_EQ(run.err, "brevora-cli: " + row.input + ": " + row.reason + "\n");
         EXPECT_EQ(run.status, 1);
     }
+}
+
+// Blanks around a header value are no part of it: "Location:  http://..." is that address,
+// not a path beginning with a space.
+TEST_F(ResolveProcessTest, HeaderValuesLoseTheBlanksAroundThem) {
+    server.route("/spaced", TestServer::reply("302 Found", "Location:  " + url("/e") + " \r\n"));
+    server.route("/tabbed", TestServer::reply("302 Found", "Location:\t/e\t\r\n"));
+    server.route("/spaced-refresh", TestServer::reply("200 OK", "Refresh:  0;url=/e \r\n"));
+    for (const char* path : {"/spaced", "/tabbed", "/spaced-refresh"}) {
+        SCOPED_TRACE(path);
+        const CliRun run = run_cli({"resolve", "-L", url(path)});
+        EXPECT_EQ(run.out, url("/e") + "\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+    }
+    EXPECT_EQ(run_cli({"resolve", url("/spaced")}).out, url("/e") + "\n");
 }
 
 TEST_F(ResolveProcessTest, MaxHopsCountsTheHopsFollowed) {

@@ -46,6 +46,22 @@ TEST_F(RequestObjectExchangeTest, SendsTheDefaultLinesInOrder) {
                      {"User-Agent", "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"}}));
 }
 
+// The keyed service's request holds the account key in its query, and the default Referer
+// is that whole address: a redirect to another host must not hand the key on.
+TEST_F(RequestObjectExchangeTest, ARedirectElsewhereGetsOnlyTheReferersOrigin) {
+    TestServer third;
+    third.route("/landing", TestServer::reply("200 OK", "", "landed"));
+    server.route("/api.htm",
+                 TestServer::reply("302 Found", "Location: " + third.url("/landing") + "\r\n"));
+    const std::string keyed = server.url("/api.htm?format=json&key=SECRET&url=x");
+    EXPECT_EQ(text_from_bytes(request_object_fetch(keyed)), "landed");
+    EXPECT_EQ(server.last_request()->header("Referer"), keyed);
+    const auto landing = third.last_request();
+    ASSERT_TRUE(landing);
+    EXPECT_EQ(landing->header("Referer"), server.origin() + "/");
+    EXPECT_EQ(landing->raw.find("SECRET"), std::string::npos);
+}
+
 TEST_F(RequestObjectExchangeTest, PostCarriesAFormTypeAndTheBody) {
     server.route("/post", TestServer::reply("200 OK"));
     request_object_fetch(server.url("/post"), {.method = 1, .body_text = "a=1"});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/http/curl_transfer.h"
@@ -221,6 +222,119 @@ TEST_F(CurlTransferTest, TotalBoundsAServerThatDripsItsHead) {
     TransferRequest within = get("/slow");
     within.timeouts.total_ms = 5000;
     EXPECT_EQ(perform(within).outcome, Outcome::complete);
+}
+
+// A head is kept up to kMaxHeadBytes; past it, and for one line over libcurl's own bound,
+// the exchange fails for that reason rather than as no response.
+TEST_F(CurlTransferTest, HeadOverItsBoundFailsForThatReason) {
+    const auto head_of = [](std::size_t bytes) {  // status line included, "\r\n" each
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+        for (int n = 0; head.size() < bytes; ++n) {
+            const std::size_t room = bytes - head.size();
+            const std::string name = "X-" + std::to_string(n) + ": ";
+            head += name + std::string(std::min<std::size_t>(1000, room - name.size() - 2), 'h') +
+                    "\r\n";
+        }
+        return head;
+    };
+    const std::string at_limit = head_of(kMaxHeadBytes);
+    const std::string over = head_of(kMaxHeadBytes + 8);
+    server.route("/at", [at_limit](const Request&, Connection& c) { c.write(at_limit + "\r\n"); });
+    server.route("/over", [over](const Request&, Connection& c) { c.write(over + "\r\n"); });
+    server.route("/line", TestServer::reply(
+                              "302 Found", "Location: /" + std::string(1024 * 1024, 'l') + "\r\n"));
+    const TransferResult kept = perform(get("/at"));
+    EXPECT_EQ(kept.outcome, Outcome::complete);
+    EXPECT_EQ(kept.head, at_limit);
+    for (const char* path : {"/over", "/line"}) {
+        SCOPED_TRACE(path);
+        const TransferResult result = perform(get(path));
+        EXPECT_EQ(result.outcome, Outcome::no_response);
+        EXPECT_EQ(result.failure, TransferFailure::head_too_large);
+    }
+}
+
+// A proxy that refuses and one whose name does not resolve fail for different reasons.
+TEST_F(CurlTransferTest, ProxyFailuresSayWhichStep) {
+    struct Row {
+        std::string proxy;
+        TransferFailure failure;
+    } rows[] = {
+        {"127.0.0.1:" + std::to_string(closed_port()), TransferFailure::proxy_connect},
+        {"no-such-proxy.invalid:8080", TransferFailure::proxy_resolve},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.proxy);
+        TransferRequest request = get("/x");
+        request.proxy = row.proxy;
+        const TransferResult result = perform(request);
+        EXPECT_EQ(result.outcome, Outcome::not_sent);
+        EXPECT_EQ(result.failure, row.failure);
+    }
+}
+
+// libcurl sends the caller's lines again on every hop. A Referer holds the whole referring
+// address, query and all: a hop to another origin gets only that address's origin, and a
+// hop back home the whole line again.
+TEST_F(CurlTransferTest, ARefererGoesWholeOnlyToItsOwnOrigin) {
+    TestServer elsewhere;
+    TestServer secure(test::TestCa::shared().server());
+    add_trusted_ca_file(test::TestCa::shared().ca_file());
+    const std::string keyed = server.url("/api?key=SECRET");
+    const std::string home = server.origin() + "/";
+    server.route("/api",
+                 TestServer::reply("302 Found", "Location: " + elsewhere.url("/x") + "\r\n"));
+    server.route("/local", TestServer::reply("302 Found", "Location: /landed\r\n"));
+    server.route("/landed", TestServer::reply("200 OK"));
+    server.route("/back", TestServer::reply("200 OK"));
+    elsewhere.route("/x",
+                    TestServer::reply("302 Found", "Location: " + server.url("/back") + "\r\n"));
+    secure.route("/t",
+                 TestServer::reply("302 Found", "Location: " + server.url("/landed") + "\r\n"));
+
+    struct Row {
+        std::string url;
+        std::string referer;
+        std::vector<std::pair<std::string, std::string>> expected;  // server's path, Referer
+    } rows[] = {
+        {keyed, keyed, {{"/api", keyed}, {"/x", home}, {"/back", keyed}}},
+        {server.url("/local"), keyed, {{"/local", keyed}, {"/landed", keyed}}},
+        {keyed,
+         "not an address",
+         {{"/api", "not an address"}, {"/x", ""}, {"/back", "not an address"}}},
+        {keyed, "http://h", {{"/api", "http://h"}, {"/x", ""}, {"/back", "http://h"}}},  // no room
+        // An https address goes to no http hop elsewhere, not even as its origin.
+        {secure.url("/t"),
+         "https://a.test:8443/p?key=1",
+         {{"/t", "https://a.test:8443/p?key=1"}, {"/landed", ""}}},
+        {secure.url("/t"),
+         "http://a.test/p?key=1",
+         {{"/t", "http://a.test/p?key=1"}, {"/landed", "http://a.test/"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url + " " + row.referer);
+        server.clear_requests();
+        elsewhere.clear_requests();
+        secure.clear_requests();
+        TransferRequest request = get("");
+        request.url = row.url;
+        request.headers = {{"Referer", row.referer}};
+        perform(request);
+        std::vector<Request> seen;
+        for (const TestServer* s : {&secure, &server, &elsewhere}) {
+            for (const Request& r : s->requests()) {
+                seen.push_back(r);
+            }
+        }
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const auto& [path, referer] : row.expected) {
+            const auto found = std::find_if(seen.begin(), seen.end(),
+                                            [&](const Request& r) { return r.path == path; });
+            ASSERT_NE(found, seen.end()) << path;
+            got.emplace_back(path, found->header("Referer").value_or(""));
+        }
+        EXPECT_EQ(got, row.expected);
+    }
 }
 
 // libcurl goes on from any 3xx answer with a Location that is not blank, 304 included; the
