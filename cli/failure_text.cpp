@@ -15,7 +15,7 @@ std::string_view failure_text(TransferFailure failure) {
         case TransferFailure::connect:
             return "could not connect";
         case TransferFailure::proxy:
-            return "proxy refused the connection";
+            return "proxy refused the tunnel";
         case TransferFailure::tls:
             return "TLS handshake failed";
         case TransferFailure::certificate:
