@@ -337,6 +337,28 @@ TEST_F(CurlTransferTest, ARefererGoesWholeOnlyToItsOwnOrigin) {
     }
 }
 
+// Outside a transfer loop each exchange runs on a fresh handle, driven by a multi handle the
+// thread keeps: nothing of one exchange may outlive it. Not its connection (the server
+// keeps it open), and not the certificate store, so a CA trusted in between counts.
+TEST_F(CurlTransferTest, ExchangesOutsideALoopShareNothing) {
+    server.route("/k", TestServer::reply("200 OK", "", "k"));
+    const std::size_t before = server.connections();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(perform(get("/k")).outcome, Outcome::complete);
+    }
+    EXPECT_EQ(server.connections() - before, 3u);
+
+    test::TestCa own_ca;
+    TestServer secure(own_ca.server());
+    secure.route("/s", TestServer::reply("200 OK"));
+    TransferRequest request = get("");
+    request.url = secure.url("/s");
+    const TransferResult untrusted = perform(request);
+    EXPECT_EQ(untrusted.failure, TransferFailure::certificate);
+    add_trusted_ca_file(own_ca.ca_file());
+    EXPECT_EQ(perform(request).outcome, Outcome::complete);
+}
+
 // libcurl goes on from any 3xx answer with a Location that is not blank, 304 included; the
 // transfer must count exactly those as redirects, whatever their code. Each Location here
 // leads to a port that refuses, so a followed answer ends as not sent.
