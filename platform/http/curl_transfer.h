@@ -12,9 +12,10 @@
 #include "platform/http/http_limits.h"
 #include "platform/http/transfer_failure.h"
 
-// One synchronous HTTP/1.1 exchange over libcurl, shared by the request object and the
-// session layer. Only http and https are ever spoken, also after a redirect; nothing is
-// decompressed; no cookie engine, netrc or proxy environment variable is consulted.
+// One synchronous HTTP/1.1 exchange over libcurl, shared by the request object, the
+// session layer and the command line. Only http and https are ever spoken, also after a
+// redirect; nothing is decompressed; no cookie engine, netrc or proxy environment variable
+// is consulted.
 namespace brevora::curl {
 
 // Where an exchange ended. libcurl's result codes are translated into these in one place.

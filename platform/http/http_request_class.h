@@ -4,7 +4,9 @@
 
 namespace brevora {
 
-// The HTTP request object "WinHttp.WinHttpRequest.5.1", synchronous, over libcurl.
+// The HTTP request object "WinHttp.WinHttpRequest.5.1", synchronous, over libcurl. Its
+// members fill a curl::RequestOptions, which Send hands to curl::build_transfer_request;
+// the numbers below are named in request_options.h.
 //
 // Members (ASCII case ignored); every failure answers nullopt:
 //   SetTimeouts(resolve, connect, send, receive)  milliseconds; 0 or -1: no limit; other
@@ -15,7 +17,6 @@ namespace brevora {
 //                                  the headers and the response of a previous exchange.
 //                                  A refused Open leaves the object unopened, and every
 //                                  member below then fails until an Open succeeds.
-// (The numbers are in request_options.h; the members fill a curl::RequestOptions.)
 //   Option(4) := flags             certificate errors to ignore: 0x0100 unknown CA, 0x0200
 //                                  wrong usage, 0x2000 invalid date (each turns chain
 //                                  verification off), 0x1000 invalid common name (turns the
