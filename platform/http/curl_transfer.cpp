@@ -3,8 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/charset/ascii_case.h"
 #include "platform/http/curl_url.h"
@@ -155,10 +155,10 @@ TransferResult perform(const TransferRequest& request) {
         result.failure = TransferFailure::refused_request;
         return result;
     }
-    Exchange exchange{request, result,       handle.get(), false, false, 0,
-                      0,       Clock::now(), false,        false, false};
-    std::optional<RefererLine> referer = prepare_referer(server_headers.get());
-    exchange.referer = referer ? &*referer : nullptr;
+    Exchange exchange{request, result, handle.get(), false, false,
+                      0,       0,      Clock::now(), false, false};
+    std::vector<RefererLine> referers = prepare_referers(server_headers.get());
+    exchange.referers = &referers;
     Options options(handle.get());
     options.set(CURLOPT_URL, request.url.c_str());
     options.set(CURLOPT_PROTOCOLS_STR, "http,https");

@@ -67,8 +67,7 @@ bool same_origin(const std::optional<HttpUrl>& a, const std::optional<HttpUrl>& 
 
 // Before each hop's request is written: the whole Referer to the request's own origin,
 // the cut one anywhere else.
-void choose_referer(const Exchange& exchange) {
-    RefererLine& referer = *exchange.referer;
+void choose_referer(const Exchange& exchange, RefererLine& referer) {
     const char* hop = nullptr;
     curl_easy_getinfo(exchange.handle, CURLINFO_EFFECTIVE_URL, &hop);
     const auto hop_origin = hop != nullptr ? origin_of(hop) : std::nullopt;
@@ -84,8 +83,9 @@ void choose_referer(const Exchange& exchange) {
 
 }  // namespace
 
-std::optional<RefererLine> prepare_referer(curl_slist* list) {
+std::vector<RefererLine> prepare_referers(curl_slist* list) {
     constexpr std::string_view kName = "Referer:";
+    std::vector<RefererLine> referers;
     for (curl_slist* node = list; node != nullptr; node = node->next) {
         const std::string_view line(node->data);
         if (!starts_with_ignoring_ascii_case(line, kName)) {
@@ -109,9 +109,9 @@ std::optional<RefererLine> prepare_referer(curl_slist* list) {
         if (referer.cut.size() > referer.whole.size()) {
             referer.cut.clear();  // no room in the list's copy; sending none is safe
         }
-        return referer;
+        referers.push_back(std::move(referer));
     }
-    return std::nullopt;
+    return referers;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -133,10 +133,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         return 0;
     }
     if (!line.empty()) {
-        if (exchange.result.head.size() + line.size() + 2 > kMaxHeadBytes) {
-            exchange.head_too_large = true;
-            return 0;
-        }
         exchange.result.head.append(line).append("\r\n");
         return total;
     }
@@ -188,8 +184,10 @@ int on_request_ready(void* user, char*, char*, int, int) {
     exchange.last_activity = Clock::now();
     exchange.result.head.clear();
     exchange.result.body.clear();
-    if (exchange.referer != nullptr) {
-        choose_referer(exchange);
+    if (exchange.referers != nullptr) {
+        for (RefererLine& referer : *exchange.referers) {
+            choose_referer(exchange, referer);
+        }
     }
     return CURL_PREREQFUNC_OK;
 }
@@ -280,10 +278,15 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
             // any callback sees it; a whole head over 300 kB is a receive error it names.
             return exchange.connected && !exchange.head_complete ? TransferFailure::head_too_large
                                                                  : TransferFailure::no_response;
-        case CURLE_WRITE_ERROR:
-            if (exchange.head_too_large) {
+        case CURLE_RECV_ERROR:
+            // libcurl's answer to a head over its whole bound, among others; no head that
+            // long is cut short by chance.
+            if (exchange.connected && !exchange.head_complete &&
+                exchange.result.head.size() >= kLongHeadBytes) {
                 return TransferFailure::head_too_large;
             }
+            break;
+        case CURLE_WRITE_ERROR:
             return exchange.head_complete ? TransferFailure::too_large
                                           : TransferFailure::no_response;
         default:

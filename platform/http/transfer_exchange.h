@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstddef>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/http/curl_transfer.h"
 
@@ -33,7 +33,7 @@ struct Clock {
     }
 };
 
-// The caller's Referer line in the header list libcurl sends again on every hop. A hop to
+// A Referer line of the caller's in the header list libcurl sends again on every hop. A hop to
 // another origin must not carry the whole address (a query may hold an account key): it
 // gets the referring address's origin, as browsers send it, or no Referer at all.
 struct RefererLine {
@@ -43,8 +43,8 @@ struct RefererLine {
     bool secure_cut = false;  // the cut one is https's: it goes to no http hop
 };
 
-// Finds the Referer line in a header list about to be sent. Empty when the list holds none.
-std::optional<RefererLine> prepare_referer(curl_slist* list);
+// The Referer lines of a header list about to be sent (a name may repeat).
+std::vector<RefererLine> prepare_referers(curl_slist* list);
 
 // The state the callbacks share during one perform.
 struct Exchange {
@@ -58,8 +58,7 @@ struct Exchange {
     Clock::time_point last_activity;  // when bytes last moved on the current hop
     bool stalled = false;             // ended for a silence longer than the phase allows
     bool body_prefix_kept = false;    // ended on purpose once the body prefix was in
-    bool head_too_large = false;      // ended for a head over kMaxHeadBytes
-    RefererLine* referer = nullptr;   // set for each hop's origin; null: none
+    std::vector<RefererLine>* referers = nullptr;  // set for each hop's origin
 
     bool sending_body() const { return uploaded < static_cast<curl_off_t>(request.body.size()); }
 };

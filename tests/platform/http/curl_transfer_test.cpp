@@ -224,8 +224,8 @@ TEST_F(CurlTransferTest, TotalBoundsAServerThatDripsItsHead) {
     EXPECT_EQ(perform(within).outcome, Outcome::complete);
 }
 
-// A head is kept up to kMaxHeadBytes; past it, and for one line over libcurl's own bound,
-// the exchange fails for that reason rather than as no response.
+// A head just within libcurl's bound is kept; past that bound, and for one line over
+// libcurl's bound on a line, the exchange fails for that reason rather than as no response.
 TEST_F(CurlTransferTest, HeadOverItsBoundFailsForThatReason) {
     const auto head_of = [](std::size_t bytes) {  // status line included, "\r\n" each
         std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
@@ -237,8 +237,8 @@ TEST_F(CurlTransferTest, HeadOverItsBoundFailsForThatReason) {
         }
         return head;
     };
-    const std::string at_limit = head_of(kMaxHeadBytes);
-    const std::string over = head_of(kMaxHeadBytes + 8);
+    const std::string at_limit = head_of(kLibcurlHeadBytes - 64);
+    const std::string over = head_of(kLibcurlHeadBytes + 64);
     server.route("/at", [at_limit](const Request&, Connection& c) { c.write(at_limit + "\r\n"); });
     server.route("/over", [over](const Request&, Connection& c) { c.write(over + "\r\n"); });
     server.route("/line", TestServer::reply(
@@ -295,7 +295,7 @@ TEST_F(CurlTransferTest, ARefererGoesWholeOnlyToItsOwnOrigin) {
     struct Row {
         std::string url;
         std::string referer;
-        std::vector<std::pair<std::string, std::string>> expected;  // server's path, Referer
+        std::vector<std::pair<std::string, std::string>> expected;  // path reached, Referer
     } rows[] = {
         {keyed, keyed, {{"/api", keyed}, {"/x", home}, {"/back", keyed}}},
         {server.url("/local"), keyed, {{"/local", keyed}, {"/landed", keyed}}},
@@ -311,6 +311,23 @@ TEST_F(CurlTransferTest, ARefererGoesWholeOnlyToItsOwnOrigin) {
          "http://a.test/p?key=1",
          {{"/t", "http://a.test/p?key=1"}, {"/landed", "http://a.test/"}}},
     };
+    using Seen = std::vector<std::pair<std::string, std::string>>;
+    const auto check = [&](const Seen& expected) {
+        std::vector<Request> seen;
+        for (const TestServer* s : {&secure, &server, &elsewhere}) {
+            for (const Request& r : s->requests()) {
+                seen.push_back(r);
+            }
+        }
+        Seen got;
+        for (const auto& [path, referer] : expected) {
+            const auto found = std::find_if(seen.begin(), seen.end(),
+                                            [&](const Request& r) { return r.path == path; });
+            got.emplace_back(
+                path, found == seen.end() ? "(no request)" : found->header("Referer").value_or(""));
+        }
+        EXPECT_EQ(got, expected);
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url + " " + row.referer);
         server.clear_requests();
@@ -320,21 +337,18 @@ TEST_F(CurlTransferTest, ARefererGoesWholeOnlyToItsOwnOrigin) {
         request.url = row.url;
         request.headers = {{"Referer", row.referer}};
         perform(request);
-        std::vector<Request> seen;
-        for (const TestServer* s : {&secure, &server, &elsewhere}) {
-            for (const Request& r : s->requests()) {
-                seen.push_back(r);
-            }
-        }
-        std::vector<std::pair<std::string, std::string>> got;
-        for (const auto& [path, referer] : row.expected) {
-            const auto found = std::find_if(seen.begin(), seen.end(),
-                                            [&](const Request& r) { return r.path == path; });
-            ASSERT_NE(found, seen.end()) << path;
-            got.emplace_back(path, found->header("Referer").value_or(""));
-        }
-        EXPECT_EQ(got, row.expected);
+        check(row.expected);
     }
+    // A second Referer line fares as the first.
+    server.clear_requests();
+    elsewhere.clear_requests();
+    TransferRequest twice = get("");
+    twice.url = keyed;
+    twice.headers = {{"Referer", keyed}, {"X-Other", "1"}, {"referer", keyed}};
+    perform(twice);
+    const auto at_elsewhere = elsewhere.last_request();
+    ASSERT_TRUE(at_elsewhere);
+    EXPECT_EQ(at_elsewhere->raw.find("SECRET"), std::string::npos) << at_elsewhere->raw;
 }
 
 // Outside a transfer loop each exchange runs on a fresh handle, driven by a multi handle the
