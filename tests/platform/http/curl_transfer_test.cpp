@@ -320,7 +320,8 @@ TEST_F(CurlTransferTest, ARefererGoesWholeOnlyToItsOwnOrigin) {
             }
         }
         Seen got;
-        for (const auto& [path, referer] : expected) {
+        for (const auto& entry : expected) {
+            const std::string& path = entry.first;
             const auto found = std::find_if(seen.begin(), seen.end(),
                                             [&](const Request& r) { return r.path == path; });
             got.emplace_back(
