@@ -13,10 +13,11 @@ namespace {
 // keeps it on the heap, so the C stack is never at risk). JIT code ignores depth and heap
 // and keeps its backtracking on PCRE2's default 32 KiB stack, which runs out long before
 // the interpreter's depth or heap bound is reached; a larger stack would let it answer
-// where the interpreter fails. It counts the match limit its own way, so near the limit
-// the two can differ: a run the interpreter would end at the limit can be answered by JIT
-// code (several nested repeats over a few hundred units), and one JIT code ends at its
-// limit is matched again by the interpreter.
+// where the interpreter fails. It counts the match limit its own way, so near the limit the
+// two can differ, and only in whether a bound ends the run, never in a match they give:
+// JIT code can answer a run the interpreter ends at the limit (`(a|aa)+$` over 26 "a" and
+// a "!" is no match with JIT code, the match limit interpreted), and a run JIT code ends
+// at its limit or stack is matched again by the interpreter (match_at()).
 constexpr std::uint32_t kMatchLimit = 1'000'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKib = 16 * 1024;
