@@ -1,12 +1,11 @@
 #include "platform/charset/code_points.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "platform/charset/gb18030_memo.h"
 #include "platform/charset/iconv_converter.h"
@@ -18,9 +17,13 @@ constexpr const char* kTextCharset = "GB18030";
 constexpr const char* kCodePointCharset = "WCHAR_T";  // glibc's own form: UCS-4, host order
 constexpr char16_t kReplacement = 0xFFFD;
 
-// A long input is encoded a slice at a time, so that the room made for its output (four
-// bytes a unit at most) is never much larger than the output itself.
+// Long input is converted a slice at a time into a buffer the thread keeps, then appended:
+// a string sized for the longest output was zero-filled first, only to be overwritten and
+// cut.
 constexpr std::size_t kSlice = 16 << 10;
+// The most a slice's output can take: four bytes of Text a UTF-16 unit (U+0080 has a
+// four-byte form), two a UTF-8 byte, one UTF-16 unit a Text byte.
+constexpr std::size_t kMostTextPerUnit = 4;
 
 bool is_surrogate(char32_t point) {
     return point >= 0xD800 && point <= 0xDFFF;
@@ -30,43 +33,48 @@ bool is_digit(Byte byte) {
     return byte - 0x30u <= 9u;
 }
 
-// Whether the eight units from `p` on are ASCII.
-bool eight_ascii(const Byte* p) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, 8);
-    return (word & 0x8080808080808080) == 0;
+// The index of the first unit of a word whose masked bits are not all zero, counting from
+// the unit at the lowest address; `high` is not zero.
+std::size_t first_set_unit(std::uint64_t high, int unit_bits) {
+    const int bits = std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                : std::countl_zero(high);
+    return static_cast<std::size_t>(bits / unit_bits);
 }
 
-bool eight_ascii(const char16_t* p) {
-    std::uint64_t words[2] = {};
-    std::memcpy(words, p, 16);
-    return ((words[0] | words[1]) & 0xFF80FF80FF80FF80) == 0;
-}
-
-// How many of the eight bytes from `p` on are ASCII before the first that is not.
+// How many of the eight units from `p` on are ASCII before the first that is not.
 std::size_t ascii_prefix(const Byte* p) {
     std::uint64_t word = 0;
     std::memcpy(&word, p, 8);
     const std::uint64_t high = word & 0x8080808080808080;
-    if (high == 0) {
-        return 8;
-    }
-    const int bits = std::endian::native == std::endian::little ? std::countr_zero(high)
-                                                                : std::countl_zero(high);
-    return static_cast<std::size_t>(bits) / 8;
+    return high == 0 ? 8 : first_set_unit(high, 8);
 }
 
-// Copies the ASCII unit at `p` to `out`, with the seven after it when they are ASCII too,
-// and moves both past what was copied.
-template <class Unit>
-void copy_ascii(const Unit*& p, const Unit* end, char*& out) {
-    if (end - p >= 8 && eight_ascii(p)) {
-        std::copy(p, p + 8, out);
-        p += 8;
-        out += 8;
-    } else {
-        *out++ = static_cast<char>(*p++);
+std::size_t ascii_prefix(const char16_t* p) {
+    std::uint64_t words[2] = {};
+    std::memcpy(words, p, 16);
+    const std::uint64_t high[2] = {words[0] & 0xFF80FF80FF80FF80, words[1] & 0xFF80FF80FF80FF80};
+    if (high[0] != 0) {
+        return first_set_unit(high[0], 16);
     }
+    return high[1] == 0 ? 8 : 4 + first_set_unit(high[1], 16);
+}
+
+// Copies the run of ASCII units at `p`, eight at most, to `out` and moves both past it; the
+// unit at `p` is ASCII. Where eight units remain before `end`, all eight are copied and
+// those past the run are overwritten next: a branch on the run's length mispredicts on real
+// text, and cost a 1 MiB page a sixth of its conversion. The eight stand for eight input
+// units before `end`, and every buffer this writes to holds at least one output unit for
+// each input unit, so they stay within the room the input needs.
+template <class Unit, class Out>
+void copy_ascii(const Unit*& p, const Unit* end, Out*& out) {
+    if (end - p < 8) {
+        *out++ = static_cast<Out>(*p++);
+        return;
+    }
+    std::copy(p, p + 8, out);
+    const std::size_t run = ascii_prefix(p);
+    p += run;
+    out += run;
 }
 
 // Appends a code point as UTF-16; false for a surrogate or a value beyond Unicode.
@@ -117,22 +125,42 @@ std::size_t decode_one(const Byte* p, const Byte* end, char16_t*& out) {
     return 0;
 }
 
-// Whether iconv refuses `byte` (0x80 or 0xFF, which start no GB18030 sequence) on its own,
-// as one U+FFFD, whatever follows it. Asked once per process: UTF-8 text sniffed as GB18030
-// meets these bytes on most pages, and each went to iconv.
-bool refused_alone(Byte byte) {
-    static const std::array<bool, 2> refused = [] {
-        std::array<bool, 2> answers{};
-        for (const Byte lone : {Byte{0x80}, Byte{0xFF}}) {
-            const Byte bytes[2] = {lone, 'a'};
-            char16_t unit = 0;
-            char16_t* o = &unit;
-            answers[lone == 0xFF ? 1 : 0] =
-                decode_one(bytes, bytes + 2, o) == 1 && o == &unit + 1 && unit == kReplacement;
-        }
-        return answers;
-    }();
-    return refused[byte == 0xFF ? 1 : 0];
+// The form of a character beyond U+FFFF, which the encoding table does not hold, from iconv
+// for that character alone (such characters are rare in a page); kNoForm when iconv gives
+// none or no single four-byte form.
+std::uint32_t form_beyond_table(char32_t point) {
+    thread_local IconvConverter converter(kTextCharset, kCodePointCharset);
+    if (!converter.valid()) {
+        return EncodingTable::kNoForm;
+    }
+    converter.reset();
+    const auto wide = static_cast<wchar_t>(point);
+    std::string_view in(reinterpret_cast<const char*>(&wide), sizeof wide);
+    char bytes[8];
+    char* out = bytes;
+    std::size_t room = sizeof bytes;
+    if (converter.step(in, out, room) != IconvConverter::Stop::done || out - bytes != 4 ||
+        static_cast<Byte>(bytes[0]) < 0x81 || !is_digit(static_cast<Byte>(bytes[1]))) {
+        return EncodingTable::kNoForm;
+    }
+    std::uint32_t packed = 0;
+    for (int i = 0; i < 4; ++i) {
+        packed |= std::uint32_t{static_cast<Byte>(bytes[i])} << (8 * i);
+    }
+    return packed;
+}
+
+// Appends the two or four bytes of a packed form.
+void put_form(std::uint32_t form, char*& out) {
+    out[0] = static_cast<char>(form);
+    out[1] = static_cast<char>(form >> 8);
+    if (form <= 0xFFFF) {
+        out += 2;
+        return;
+    }
+    out[2] = static_cast<char>(form >> 16);
+    out[3] = static_cast<char>(form >> 24);
+    out += 4;
 }
 
 // The code point of the valid UTF-8 sequence of a non-ASCII character at `p`, moving `p`
@@ -141,14 +169,18 @@ char32_t next_utf8_point(const Byte*& p, const Byte* end) {
     const Byte lead = p[0];
     const auto left = static_cast<std::size_t>(end - p);
     const auto continuation = [](Byte b) { return (b & 0xC0) == 0x80; };
-    if (lead >= 0xE0 && lead <= 0xEF) {  // nearly every Chinese character
-        if (left < 3 || !continuation(p[1]) || !continuation(p[2])) {
+    if ((lead & 0xF0) == 0xE0) {  // nearly every Chinese character
+        if (left < 3) {
             return 0;
         }
-        const char32_t point =
-            (char32_t{lead & 0x0Fu} << 12) | (char32_t{p[1] & 0x3Fu} << 6) | char32_t{p[2] & 0x3Fu};
+        // Both trail bytes checked and their bits taken at once.
+        const std::uint32_t trail = std::uint32_t{p[1]} << 8 | p[2];
+        const char32_t point = char32_t{lead & 0x0Fu} << 12 | (trail >> 2 & 0xFC0) | (trail & 0x3F);
+        if ((trail & 0xC0C0) != 0x8080 || point < 0x800 || is_surrogate(point)) {
+            return 0;
+        }
         p += 3;
-        return point >= 0x800 && !is_surrogate(point) ? point : 0;
+        return point;
     }
     if (lead >= 0xC2 && lead <= 0xDF) {
         if (left < 2 || !continuation(p[1])) {
@@ -175,157 +207,94 @@ char32_t next_utf16_point(const char16_t*& p, const char16_t*) {
     return is_surrogate(unit) ? 0 : unit;
 }
 
-// Appends the Text form of [begin, end), at most `max_bytes` bytes a unit: ASCII units as
-// they are, every other character as the encoding memo has it, after iconv was asked about
-// those it lacked. `next_point` reads the character at `p`, moves past it and returns its
-// code point, or 0 when it is none this converts. False for such a unit and for a
-// character without a Text form.
+// Writes the Text form of [p, end) at `out`, moving `out` past it: ASCII as it is, every
+// other character in the form iconv gives it. `next_point` reads the character at `p`,
+// moves past it and returns its code point, or 0 when it is none this converts. False for
+// such a unit and for a character without a form.
 template <class Unit, class NextPoint>
-bool append_encoded(const Unit* begin, const Unit* end, std::size_t max_bytes, Text& out,
-                    NextPoint next_point) {
-    const std::size_t old_size = out.size();
-    out.resize(old_size + static_cast<std::size_t>(end - begin) * max_bytes + 2);  // write()
-    std::vector<wchar_t> unknown;
-    for (bool first_round = true;; first_round = false) {
-        char* o = out.data() + old_size;
-        bool complete = true;
-        for (const Unit* p = begin; p < end;) {
-            if (*p < 0x80) {
-                copy_ascii(p, end, o);
-                continue;
-            }
-            const char32_t point = next_point(p, end);
-            if (point == 0) {
-                return false;
-            }
-            std::uint32_t entry = EncodingMemo::find(point);
-            if (entry == EncodingMemo::kUnknown) {
-                if (first_round) {
-                    unknown.push_back(static_cast<wchar_t>(point));
-                    complete = false;
-                    continue;
-                }
-                const auto asked = EncodingMemo::ask(point);
-                if (!asked) {
-                    return false;
-                }
-                entry = asked->packed;
-            }
-            if (entry == EncodingMemo::kNoForm) {
-                return false;
-            }
-            if (complete) {
-                const Encoded encoded{entry};
-                encoded.write(o);
-                o += encoded.size();
-            }
+bool encode(const Unit* p, const Unit* const end, char*& out, NextPoint next_point) {
+    const EncodingTable& table = EncodingTable::get();
+    char* o = out;  // a local copy: writes through a char pointer could alias `out`
+    while (p < end) {
+        if (*p < 0x80) {
+            copy_ascii(p, end, o);
+            continue;
         }
-        if (complete) {
-            out.resize(static_cast<std::size_t>(o - out.data()));
-            return true;
+        const char32_t point = next_point(p, end);
+        if (point == 0) {
+            return false;
         }
-        EncodingMemo::learn(unknown.data(), unknown.size());
+        const std::uint32_t form = point < 0x10000 ? table.form(point) : form_beyond_table(point);
+        if (form == EncodingTable::kNoForm) {
+            return false;
+        }
+        put_form(form, o);
     }
+    out = o;
+    return true;
 }
 
-// Writes the Text form of the UTF-8 from `in` on at `out` for as long as the encoding memo
-// settles it alone (ASCII, and valid sequences of characters whose form it knows), moving
-// both past what was written. Stops at the end or at the first sequence it does not settle,
-// which append_encoded() then takes on. `out` needs room for two bytes an input byte, and
-// two more.
-void encode_known_utf8(const Byte*& in, const Byte* const end, char*& out) {
-    // Local copies: the writes through a char pointer could otherwise alias them.
-    const Byte* p = in;
-    char* o = out;
-    while (p < end) {
-        const Byte lead = *p;
-        const auto left = end - p;
-        if (lead < 0x80 && left >= 8) {
-            // Eight bytes at once; those past the ASCII run are overwritten next.
-            std::memcpy(o, p, 8);
-            const std::size_t ascii = ascii_prefix(p);
-            p += ascii;
-            o += ascii;
-            continue;
+// The Text form of the `size` units from `units` on, converted a slice at a time;
+// `starts_character` tells whether a slice may end before a unit, which must not be inside a
+// valid sequence.
+template <class Unit, class NextPoint, class StartsCharacter>
+std::optional<Text> encode_slices(const Unit* units, std::size_t size, NextPoint next_point,
+                                  StartsCharacter starts_character) {
+    thread_local const std::unique_ptr<char[]> buffer(new char[kSlice * kMostTextPerUnit]);
+    Text out;
+    out.reserve(size * sizeof(Unit));
+    for (std::size_t at = 0; at < size;) {
+        std::size_t cut = std::min(size, at + kSlice);
+        while (cut < size && cut > at && !starts_character(units[cut])) {
+            --cut;
         }
-        if (lead < 0x80) {
-            *o++ = static_cast<char>(lead);
-            ++p;
-            continue;
+        if (cut == at) {
+            return std::nullopt;
         }
-        std::uint32_t entry = EncodingMemo::kUnknown;
-        std::size_t length = 0;
-        if ((lead & 0xF0) == 0xE0 && left >= 3) {  // nearly every Chinese character
-            // Both trail bytes checked and their bits taken at once.
-            const std::uint32_t trail = std::uint32_t{p[1]} << 8 | p[2];
-            const char32_t point =
-                char32_t{lead & 0x0Fu} << 12 | (trail >> 2 & 0xFC0) | (trail & 0x3F);
-            if ((trail & 0xC0C0) == 0x8080 && point >= 0x800 && !is_surrogate(point)) {
-                entry = EncodingMemo::find(point);
-                length = 3;
-            }
-        } else {
-            const Byte* next = p;
-            if (const char32_t point = next_utf8_point(next, end)) {
-                entry = EncodingMemo::find(point);
-                length = static_cast<std::size_t>(next - p);
-            }
+        char* o = buffer.get();
+        if (!encode(units + at, units + cut, o, next_point)) {
+            return std::nullopt;
         }
-        if (entry == EncodingMemo::kUnknown || entry == EncodingMemo::kNoForm) {
-            break;
-        }
-        const Encoded encoded{entry};
-        encoded.write(o);
-        o += encoded.size();
-        p += length;
+        assert(o <= buffer.get() + kSlice * kMostTextPerUnit);
+        out.append(buffer.get(), static_cast<std::size_t>(o - buffer.get()));
+        at = cut;
     }
-    in = p;
-    out = o;
+    return out;
 }
 
 }  // namespace
 
 std::optional<std::u16string> unicode_of_text(std::string_view text) {
-    // Decoded a segment at a time into a buffer the thread keeps, then copied out: a string
-    // sized for the longest output was zero-filled first, only to be overwritten and cut.
-    // A sequence may run up to three bytes past its segment, and the ASCII copy writes
-    // eight units.
-    constexpr std::size_t kSegment = 8 << 10;
-    thread_local const std::unique_ptr<char16_t[]> decoded(new char16_t[kSegment + 16]);
+    // A sequence started inside a slice may run up to three bytes past it, the ASCII copy
+    // never past it, and no byte gives more than one unit.
+    thread_local const std::unique_ptr<char16_t[]> decoded(new char16_t[kSlice + 3]);
+    const DecodingTable& table = DecodingTable::get();
     std::u16string out;
     const auto* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* const end = p + text.size();
     while (p < end) {
-        const Byte* const segment_end = p + std::min(kSegment, static_cast<std::size_t>(end - p));
+        const Byte* const slice_end = p + std::min(kSlice, static_cast<std::size_t>(end - p));
         char16_t* o = decoded.get();
-        while (p < segment_end) {
+        while (p < slice_end) {
             const Byte byte = *p;
             if (byte < 0x80) {
-                if (end - p >= 8) {
-                    // Eight units at once; those past the ASCII run are overwritten next.
-                    std::copy(p, p + 8, o);
-                    const std::size_t ascii = ascii_prefix(p);
-                    p += ascii;
-                    o += ascii;
-                } else {
-                    *o++ = byte;
-                    ++p;
-                }
+                copy_ascii(p, slice_end, o);
                 continue;
             }
             if (byte >= 0x81 && byte <= 0xFE && end - p >= 2 && !is_digit(p[1])) {
-                const std::uint32_t entry = PairMemo::find(byte, p[1]);
-                if (entry == PairMemo::kInvalid) {
+                const std::uint16_t entry = table.pair(byte, p[1]);
+                if (entry == DecodingTable::kInvalid) {
                     *o++ = kReplacement;
                     ++p;
                     continue;
                 }
-                if (entry != PairMemo::kUnknown && put_unicode(entry, o)) {
+                if (entry != DecodingTable::kOther) {
+                    *o++ = static_cast<char16_t>(entry);
                     p += 2;
                     continue;
                 }
             }
-            if ((byte == 0x80 || byte == 0xFF) && refused_alone(byte)) {
+            if ((byte == 0x80 || byte == 0xFF) && table.refused_alone(byte)) {
                 *o++ = kReplacement;
                 ++p;
                 continue;
@@ -336,50 +305,24 @@ std::optional<std::u16string> unicode_of_text(std::string_view text) {
             }
             p += taken;
         }
+        assert(o <= decoded.get() + kSlice + 3);
         out.append(decoded.get(), static_cast<std::size_t>(o - decoded.get()));
     }
     return out;
 }
 
 std::optional<Text> text_of_unicode(std::u16string_view text) {
-    Text out;
-    out.reserve(text.size() * 2);
-    for (std::size_t at = 0; at < text.size(); at += kSlice) {
-        const std::u16string_view slice = text.substr(at, kSlice);
-        if (!append_encoded(slice.data(), slice.data() + slice.size(), 4, out, next_utf16_point)) {
-            return std::nullopt;
-        }
-    }
-    return out;
+    return encode_slices(
+        text.data(), text.size(),
+        [](const char16_t*& p, const char16_t* end) { return next_utf16_point(p, end); },
+        [](char16_t) { return true; });
 }
 
 std::optional<Text> text_of_utf8(std::string_view utf8) {
-    // The known part of a slice is written to a buffer kept by the thread and copied out:
-    // sizing the string for the longest output first cost a second allocation and
-    // zero-filling twice the bytes the page needs.
-    thread_local const std::unique_ptr<char[]> known(new char[kSlice * 2 + 2]);
-    Text out;
-    out.reserve(utf8.size());
-    const auto* bytes = reinterpret_cast<const Byte*>(utf8.data());
-    for (std::size_t at = 0; at < utf8.size();) {
-        // A slice ends before a character's first byte: never inside a valid sequence.
-        std::size_t cut = std::min(utf8.size(), at + kSlice);
-        while (cut < utf8.size() && cut > at && (bytes[cut] & 0xC0) == 0x80) {
-            --cut;
-        }
-        if (cut == at) {
-            return std::nullopt;
-        }
-        const Byte* p = bytes + at;
-        char* o = known.get();
-        encode_known_utf8(p, bytes + cut, o);
-        out.append(known.get(), static_cast<std::size_t>(o - known.get()));
-        if (p != bytes + cut && !append_encoded(p, bytes + cut, 2, out, next_utf8_point)) {
-            return std::nullopt;
-        }
-        at = cut;
-    }
-    return out;
+    return encode_slices(
+        reinterpret_cast<const Byte*>(utf8.data()), utf8.size(),
+        [](const Byte*& p, const Byte* end) { return next_utf8_point(p, end); },
+        [](Byte byte) { return (byte & 0xC0) != 0x80; });
 }
 
 }  // namespace brevora::charset

@@ -6,15 +6,17 @@
 
 #include "platform/charset/text_types.h"
 
-// Text (read and written as GB18030) to and from Unicode, with iconv's answers kept per
-// character. The program converts the same few thousand characters over and over (a page's
-// Chinese text, its sniff window): iconv spends 20 to 40 instructions a character in its
-// generic loops, where looking up what it answered before costs a few. Every character is
-// still converted by iconv the first time it is met; ASCII, which reads the same in all
-// these forms, is copied.
+// Text (read and written as GB18030) to and from Unicode through tables of iconv's answers
+// for single characters (gb18030_memo.h), filled once per process. The program converts the
+// same few thousand characters over and over (a page's Chinese text, its sniff window):
+// iconv spends 20 to 40 instructions a character in its generic loops, where a table look-up
+// costs a few. ASCII, which reads the same in all these forms, is copied; what the tables do
+// not hold (a four-byte sequence, a character beyond U+FFFF, a byte that starts no sequence)
+// goes to iconv a sequence at a time.
 //
 // Each gives exactly what the plain iconv conversion gives, or nullopt where it leaves the
-// answer to that conversion.
+// answer to that conversion. fuzz/code_points.cpp and tests/platform/charset hold both to
+// that.
 namespace brevora::charset {
 
 // The text as UTF-16, each invalid or truncated sequence becoming one U+FFFD and decoding

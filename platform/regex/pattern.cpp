@@ -13,10 +13,11 @@ namespace {
 // keeps it on the heap, so the C stack is never at risk). JIT code ignores depth and heap
 // and keeps its backtracking on PCRE2's default 32 KiB stack, which runs out long before
 // the interpreter's depth or heap bound is reached; a larger stack would let it answer
-// where the interpreter fails. It counts the match limit its own way, so near the limit
-// the two can differ: a run the interpreter would end at the limit can be answered by JIT
-// code (several nested repeats over a few hundred units), and one JIT code ends at its
-// limit is matched again by the interpreter.
+// where the interpreter fails. It counts the match limit its own way, so near the limit the
+// two can differ, and only in whether a bound ends the run, never in a match they give:
+// JIT code can answer a run the interpreter ends at the limit (`(a|aa)+$` over 26 "a" and
+// a "!" is no match with JIT code, the match limit interpreted), and a run JIT code ends
+// at its limit or stack is matched again by the interpreter (match_at()).
 constexpr std::uint32_t kMatchLimit = 1'000'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKib = 16 * 1024;
@@ -120,18 +121,23 @@ pcre2_match_context* bounded_context() {
     return context.get();
 }
 
+// JIT code scans a subject with 16-byte loads that can reach up to 15 bytes past its end
+// (never past its page): 8 units.
+constexpr std::size_t kJitReadsPastEnd = 8;
+
+bool has_jit_code(const pcre2_code* code) {
+    std::size_t jit_size = 0;
+    return pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jit_size) == 0 && jit_size != 0;
+}
+
 // One match from `from` on. A JIT run's match or "no match" stands; any other failure of
 // it (its stack, its way of counting the match limit) is matched again by the
 // interpreter, whose answer, bounds included, is the one given.
-int match_at(const pcre2_code* code, std::u16string_view subject, std::size_t from,
+int match_at(const pcre2_code* code, bool jit, std::u16string_view subject, std::size_t from,
              pcre2_match_data* data, pcre2_match_context* context) {
     const int rc = pcre2_match(code, units(subject), subject.size(), from, 0, data, context);
-    if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) {
+    if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH || !jit) {
         return rc;
-    }
-    std::size_t jit_size = 0;
-    if (pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jit_size) != 0 || jit_size == 0) {
-        return rc;  // that run was the interpreter's
     }
     return pcre2_match(code, units(subject), subject.size(), from, PCRE2_NO_JIT, data, context);
 }
@@ -152,10 +158,21 @@ std::optional<std::vector<Found>> find_matches(const pcre2_code* code, std::u16s
         return std::nullopt;
     }
 
+    // JIT code matches a copy with zeroed units after its end, so that its loads past the
+    // end stay in memory the program owns and wrote: a memory checker sees nothing to report.
+    const bool jit = has_jit_code(code);
+    std::u16string padded;
+    if (jit) {
+        padded.reserve(subject.size() + kJitReadsPastEnd);
+        padded.assign(subject);
+        padded.append(kJitReadsPastEnd, u'\0');
+        subject = std::u16string_view(padded).substr(0, subject.size());
+    }
+
     std::vector<Found> matches;
     std::size_t from = 0;
     while (from <= subject.size()) {
-        const int rc = match_at(code, subject, from, data.get(), context);
+        const int rc = match_at(code, jit, subject, from, data.get(), context);
         if (rc == PCRE2_ERROR_NOMATCH) {
             break;
         }

@@ -31,7 +31,8 @@ using Found = std::vector<Span>;
 SharedCode compiled_pattern(std::u16string_view pattern, bool ignore_case, bool multiline);
 
 // Every match (only the first unless `global`), or nullopt when matching failed: a bound was
-// hit or memory ran out.
+// hit or memory ran out. Where PCRE2 made machine code for the pattern, a run near the match
+// limit may be answered where the interpreter alone would fail (see pattern.cpp).
 std::optional<std::vector<Found>> find_matches(const pcre2_code* code, std::u16string_view subject,
                                                bool global);
 

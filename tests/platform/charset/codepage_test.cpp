@@ -65,9 +65,9 @@ std::basic_string<Char> repeated(std::basic_string_view<Char> piece, int times) 
     return out;
 }
 
-// Each character is converted by iconv when first met and from what it answered after that:
-// every row runs twice, and each answer is the one iconv gives for the whole string.
-TEST(Codepage, SameAnswerTheFirstTimeAndAfter) {
+// Characters the tables hold and those they leave to iconv, each answer the one iconv gives
+// for the whole string.
+TEST(Codepage, ConvertsAsIconvDoes) {
     struct ToUnicode {
         const char* name;
         std::string text;
@@ -140,28 +140,25 @@ TEST(Codepage, SameAnswerTheFirstTimeAndAfter) {
                         3000),
          true},
     };
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
-        for (const auto& row : to_unicode) {
-            SCOPED_TRACE(row.name);
-            EXPECT_EQ(text_to_unicode(row.text), row.expected);
-        }
-        for (const auto& row : to_text) {
-            SCOPED_TRACE(row.name);
-            EXPECT_EQ(unicode_to_text(row.unicode), row.expected);
-        }
-        for (const auto& row : from_utf8) {
-            SCOPED_TRACE(row.name);
-            EXPECT_EQ(utf8_to_text(row.utf8), row.expected);
-            Text decoded = "untouched";
-            EXPECT_EQ(decode_charset_to_text(row.utf8, "UTF-8", decoded), row.valid);
-            EXPECT_EQ(decoded, row.valid ? row.expected : "untouched");
-        }
+    for (const auto& row : to_unicode) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(text_to_unicode(row.text), row.expected);
+    }
+    for (const auto& row : to_text) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(unicode_to_text(row.unicode), row.expected);
+    }
+    for (const auto& row : from_utf8) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(utf8_to_text(row.utf8), row.expected);
+        Text decoded = "untouched";
+        EXPECT_EQ(decode_charset_to_text(row.utf8, "UTF-8", decoded), row.valid);
+        EXPECT_EQ(decoded, row.valid ? row.expected : "untouched");
     }
 }
 
-// The memo is read a run at a time: ASCII eight bytes at once, characters until the first one
-// it lacks. Every row runs twice, and what a run is cut by must not change the answer.
+// ASCII is copied eight bytes at once where it can be, and long input is converted a slice
+// at a time: where a run or a slice ends must not change the answer.
 TEST(Codepage, RunsOfEveryLengthConvertAsIconvDoes) {
     struct ToUnicode {
         const char* name;
@@ -172,10 +169,12 @@ TEST(Codepage, RunsOfEveryLengthConvertAsIconvDoes) {
         {"seven ASCII, a character, 0x80", "abcdefg\xD6\xD0\x80", u"abcdefg\u4E2D\uFFFD"},
         {"lead byte at the end of a long ASCII run", "abcdefghijk\xD6", u"abcdefghijk\uFFFD"},
         {"trail byte below 0x80", "\xE4\x41", u"\u92A9"},
-        {"two-byte character across 8 KiB", std::string(8191, 'a') + "\xD6\xD0" + "b",
-         std::u16string(8191, u'a') + u"\u4E2D" + u"b"},
-        {"four-byte character across 8 KiB", std::string(8190, 'a') + "\x81\x30\x81\x30",
-         std::u16string(8190, u'a') + u"\u0080"},
+        {"two-byte character across 16 KiB", std::string(16383, 'a') + "\xD6\xD0" + "b",
+         std::u16string(16383, u'a') + u"\u4E2D" + u"b"},
+        {"four-byte character across 16 KiB", std::string(16383, 'a') + "\x81\x30\x81\x30",
+         std::u16string(16383, u'a') + u"\u0080"},
+        {"four-byte form of a character beyond U+FFFF across 16 KiB",
+         std::string(16383, 'a') + "\x90\x30\x81\x30", std::u16string(16383, u'a') + u"\U00010000"},
     };
     struct FromUtf8 {
         const char* name;
@@ -199,17 +198,18 @@ TEST(Codepage, RunsOfEveryLengthConvertAsIconvDoes) {
          "ab" + replacement + replacement + replacement},
         {"bad trail byte after a character", "\xE4\xB8\xAD\xE4\x41\xAD",
          "\xD6\xD0" + replacement + "A" + replacement},
+        {"character across 16 KiB", std::string(16383, 'a') + "\xE4\xB8\xAD",
+         std::string(16383, 'a') + "\xD6\xD0"},
+        {"character beyond U+FFFF across 16 KiB", std::string(16382, 'a') + "\xF0\x9F\x98\x80",
+         std::string(16382, 'a') + "\x94\x39\xFC\x36"},
     };
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
-        for (const auto& row : to_unicode) {
-            SCOPED_TRACE(row.name);
-            EXPECT_EQ(text_to_unicode(row.text), row.expected);
-        }
-        for (const auto& row : from_utf8) {
-            SCOPED_TRACE(row.name);
-            EXPECT_EQ(utf8_to_text(row.utf8), row.expected);
-        }
+    for (const auto& row : to_unicode) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(text_to_unicode(row.text), row.expected);
+    }
+    for (const auto& row : from_utf8) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(utf8_to_text(row.utf8), row.expected);
     }
 }
 
