@@ -5,16 +5,31 @@
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
 #include "cli/hop_fetch.h"
+#include "cli/option_values.h"
 
 namespace brevora::cli {
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options) {
     command.add_flag("-L,--follow", options.follow, "follow the whole chain of redirects");
     command
-        .add_option("--max-hops", options.max_hops, "hops followed at most, 1 to 1000 (default 20)")
-        ->check(CLI::Range(1, 1000))
+        .add_option("--max-hops", options.max_hops,
+                    "with -L, hops followed at most, 1 to 1000 (default 20)")
+        ->check(whole_number(1, 1000))
         ->option_text("N");
-    command.add_flag("--raw", options.raw, "print the Location as the header gives it");
+    command.add_flag("--raw", options.raw, "without -L, print the Location as the header gives it");
+    command.add_flag("--fail", options.fail,
+                     "a final page with status 400 or more is a failure, not a result");
+}
+
+std::optional<std::string> check_resolve_options(const CLI::App& command,
+                                                 const ResolveOptions& options) {
+    if (options.raw && options.follow) {
+        return "--raw cannot be used with -L: a followed chain ends at an absolute address";
+    }
+    if (command.count("--max-hops") > 0 && !options.follow) {
+        return "--max-hops needs -L: without it one request is made";
+    }
+    return std::nullopt;
 }
 
 int run_resolve(const CommonOptions& common, const ResolveOptions& options) {
