@@ -25,6 +25,7 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings) {
                                                  .timeout_seconds = settings.timeout_seconds,
                                                  .verify_certificates = !settings.insecure,
                                                  .body_prefix_bytes = kHopBodyBytes,
+                                                 .total_timeout_ms = settings.total_timeout_ms,
                                                  .failure = &answer.failure});
     answer.location = header_utf8(headers, "Location");
     answer.refresh = header_utf8(headers, "Refresh");

@@ -11,10 +11,11 @@ struct NetworkSettings {
     int timeout_seconds = 15;
     std::string proxy;  // host:port; empty: none
     bool insecure = false;
+    int total_timeout_ms = 0;  // the bound on one hop's whole exchange; 0: none
 };
 
 // One GET as the window's resolve command makes it (the request-object client, its default
-// headers, redirects off), with the run's timeout, proxy and certificate rule, reading at
+// headers, redirects off), with the run's timeouts, proxy and certificate rule, reading at
 // most kHopBodyBytes of the body.
 HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings);
 

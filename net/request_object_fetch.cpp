@@ -20,6 +20,7 @@ constexpr std::int32_t kProxySettingProxy = 2;  // HTTPREQUEST_PROXYSETTING_PROX
 constexpr std::int32_t kOptionSslErrorIgnoreFlags = 4;
 constexpr std::int32_t kOptionEnableRedirects = 6;
 constexpr std::int32_t kOptionBodyPrefixBytes = 0x4201;  // our request object's own
+constexpr std::int32_t kOptionTotalTimeoutMs = 0x4202;   // likewise
 // Unknown certification authority, wrong usage, invalid common name, invalid date.
 constexpr std::int32_t kIgnoredCertificateErrors = 0x3300;
 constexpr std::int32_t kDefaultTimeoutMs = 15000;
@@ -87,6 +88,9 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
         const auto limit = std::min<std::size_t>(options.body_prefix_bytes, INT32_MAX);
         object.put("Option", {Variant(kOptionBodyPrefixBytes)},
                    Variant(static_cast<std::int32_t>(limit)));
+    }
+    if (options.total_timeout_ms > 0) {
+        object.put("Option", {Variant(kOptionTotalTimeoutMs)}, Variant(options.total_timeout_ms));
     }
 
     if (options.add_default_headers) {

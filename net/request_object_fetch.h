@@ -40,6 +40,7 @@ struct RequestObjectOptions {
     // window does; the defaults leave the exchange exactly as above.
     bool verify_certificates = false;    // true: certificate errors fail the exchange
     std::size_t body_prefix_bytes = 0;   // > 0: read at most this much of the body
+    int total_timeout_ms = 0;            // > 0: the whole exchange's bound
     TransferFailure* failure = nullptr;  // out: why no response came, none when one did
 };
 

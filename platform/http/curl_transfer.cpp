@@ -122,9 +122,16 @@ void set_timeouts(Options& options, const Timeouts& timeouts) {
     if (timeouts.connect_ms > 0) {
         options.set(CURLOPT_CONNECTTIMEOUT_MS, long{timeouts.resolve_ms} + timeouts.connect_ms);
     }
+    long whole_ms = 0;
     if (timeouts.connect_ms > 0 && timeouts.send_ms > 0 && timeouts.receive_ms > 0) {
-        options.set(CURLOPT_TIMEOUT_MS, long{timeouts.resolve_ms} + timeouts.connect_ms +
-                                            timeouts.send_ms + timeouts.receive_ms);
+        whole_ms = long{timeouts.resolve_ms} + timeouts.connect_ms + timeouts.send_ms +
+                   timeouts.receive_ms;
+    }
+    if (timeouts.total_ms > 0 && (whole_ms == 0 || timeouts.total_ms < whole_ms)) {
+        whole_ms = timeouts.total_ms;
+    }
+    if (whole_ms > 0) {
+        options.set(CURLOPT_TIMEOUT_MS, whole_ms);
     }
 }
 

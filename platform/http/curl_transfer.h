@@ -32,12 +32,14 @@ enum class Outcome {
 // silence allowed while the body goes out, receive the longest while waiting for or
 // reading the response (checked about once a second). When connect, send and receive all
 // have limits, their sum with resolve also bounds the whole exchange, so a server that
-// drips bytes cannot hold it forever.
+// drips bytes cannot hold it forever. total bounds the whole exchange, redirects followed
+// included, whatever the phases allow; running out of it fails as a timeout.
 struct Timeouts {
     int resolve_ms = 0;
     int connect_ms = 60000;
     int send_ms = 30000;
     int receive_ms = 30000;
+    int total_ms = 0;
 };
 
 struct TransferRequest {

@@ -27,6 +27,8 @@ constexpr std::int32_t kOptionEnableRedirects = 6;
 // Our own: keep at most this many body bytes and end the exchange there, as if the body
 // were whole (0: the usual cap, and a longer body fails).
 constexpr std::int32_t kOptionBodyPrefixBytes = 0x4201;
+// Our own: milliseconds the whole exchange may take, redirects included (0: no bound).
+constexpr std::int32_t kOptionTotalTimeoutMs = 0x4202;
 
 constexpr std::int32_t kProxyDefault = 0;
 constexpr std::int32_t kProxyDirect = 1;
@@ -115,7 +117,7 @@ private:
         if (!resolve || !connect || !send || !receive) {
             return std::nullopt;
         }
-        timeouts_ = {*resolve, *connect, *send, *receive};
+        timeouts_ = {*resolve, *connect, *send, *receive, timeouts_.total_ms};
         return Variant::empty();
     }
 
@@ -183,6 +185,10 @@ private:
         }
         if (*index == kOptionEnableRedirects) {
             follow_redirects_ = *value != 0;
+            return Variant::empty();
+        }
+        if (*index == kOptionTotalTimeoutMs && *value >= 0) {
+            timeouts_.total_ms = *value;
             return Variant::empty();
         }
         if (*index == kOptionBodyPrefixBytes && *value >= 0) {

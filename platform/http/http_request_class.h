@@ -22,6 +22,7 @@ namespace brevora {
 //   Option(6) := bool              follow redirects (the default) or return a 3xx as is.
 //   Option(0x4201) := n            our own: keep only the first n body bytes and end the
 //                                  exchange there, complete (0: the usual cap).
+//   Option(0x4202) := ms           our own: bound the whole exchange (0: no bound).
 //   SetRequestHeader(name, value)  Replaces a header of that name, else adds it at the end.
 //                                  An empty value removes it. Names and values go out as
 //                                  UTF-8; an empty name, or CR or LF anywhere, fails.

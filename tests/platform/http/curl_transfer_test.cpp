@@ -189,6 +189,40 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
     }
 }
 
+// A server that keeps every phase busy, a header line every 200 ms, is held to the whole
+// exchange's bound: 60 lines would take 12 s, the bound ends it after about one.
+TEST_F(CurlTransferTest, TotalBoundsAServerThatDripsItsHead) {
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    for (int line = 0; line < 60; ++line) {
+        head += "X-Drip: " + std::to_string(line) + "\r\n";
+    }
+    head += "Content-Length: 0\r\n\r\n";
+    server.route("/drip-head", [head](const Request&, Connection& c) {
+        const std::size_t line_length = 12;  // about one line per pause
+        c.drip(head, std::chrono::milliseconds(200), line_length);
+    });
+    server.route("/redirect", TestServer::reply("302 Found", "Location: /drip-head\r\n"));
+    for (const char* path : {"/drip-head", "/redirect"}) {
+        SCOPED_TRACE(path);
+        TransferRequest request = get(path);
+        request.timeouts = {0, 5000, 5000, 5000, 1000};
+        const auto start = std::chrono::steady_clock::now();
+        const TransferResult result = perform(request);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result.outcome, Outcome::no_response);
+        EXPECT_EQ(result.failure, TransferFailure::timeout);
+        EXPECT_LT(took, std::chrono::seconds(8));  // far below the drip's 12 s
+    }
+
+    // Slow but within the bound: the bound is no silence limit.
+    server.route("/slow", [](const Request&, Connection& c) {
+        c.drip("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", std::chrono::milliseconds(200), 8);
+    });
+    TransferRequest within = get("/slow");
+    within.timeouts.total_ms = 5000;
+    EXPECT_EQ(perform(within).outcome, Outcome::complete);
+}
+
 // libcurl goes on from any 3xx answer with a Location that is not blank, 304 included; the
 // transfer must count exactly those as redirects, whatever their code. Each Location here
 // leads to a port that refuses, so a followed answer ends as not sent.
