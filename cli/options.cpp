@@ -30,11 +30,6 @@ void add_common_options(CLI::App& command, CommonOptions& options) {
         ->check(whole_number(1, 86400))
         ->option_text("SECONDS");
     command
-        .add_option("--max-time", options.max_time_seconds,
-                    "the whole of one input, every request included, 1 to 86400 (default 60)")
-        ->check(whole_number(1, 86400))
-        ->option_text("SECONDS");
-    command
         .add_option("--proxy", options.proxy,
                     "send every request through this HTTP proxy: host:port, or "
                     "http://user:password@host:port")

@@ -14,8 +14,9 @@ namespace brevora::cli {
 struct ResolveOptions {
     bool follow = false;  // -L: the whole chain
     int max_hops = 20;
-    bool raw = false;   // the Location as given, not made absolute
-    bool fail = false;  // a final status of 400 or more is a failure
+    bool raw = false;           // the Location as given, not made absolute
+    bool fail = false;          // a final status of 400 or more is a failure
+    int max_time_seconds = 60;  // the whole of one input, every hop included
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);
