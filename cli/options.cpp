@@ -21,13 +21,13 @@ void add_common_options(CLI::App& command, CommonOptions& options) {
     // Placeholders a person reads instead of CLI11's types and ranges ("INT:INT in [1 - 1024]");
     // the checks still hold the values to their ranges.
     command.add_option("-j,--jobs", options.jobs, "requests in flight, 1 to 1024 (default 8)")
-        ->check(whole_number(1, 1024))
+        ->transform(whole_number(1, 1024))
         ->option_text("N");
     command
         .add_option("--timeout", options.timeout_seconds,
-                    "longest wait to connect, and longest wait for each next piece of an "
-                    "answer, 1 to 86400 (default 15); not a bound on a whole request")
-        ->check(whole_number(1, 86400))
+                    "bounds each request: 2 x SECONDS to resolve and connect, 4 x SECONDS in "
+                    "all; 1 to 86400 (default 15)")
+        ->transform(whole_number(1, 86400))
         ->option_text("SECONDS");
     command
         .add_option("--proxy", options.proxy,

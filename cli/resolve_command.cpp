@@ -16,13 +16,13 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
     command
         .add_option("--max-hops", options.max_hops,
                     "with -L, hops followed at most, 1 to 1000 (default 20)")
-        ->check(whole_number(1, 1000))
+        ->transform(whole_number(1, 1000))
         ->option_text("N");
     command.add_flag("--raw", options.raw, "without -L, print the Location as the header gives it");
     command
         .add_option("--max-time", options.max_time_seconds,
                     "the whole of one input, every hop included, 1 to 86400 (default 60)")
-        ->check(whole_number(1, 86400))
+        ->transform(whole_number(1, 86400))
         ->option_text("SECONDS");
     command.add_flag("--fail", options.fail,
                      "a final page with status 400 or more is a failure, not a result");
