@@ -43,13 +43,10 @@ std::string error_status_reason(int status, std::string_view url) {
 
 constexpr std::string_view kControlInTarget = "redirect address holds a control character";
 
-// Why an exchange failed; a timeout that used up the input's time says so.
-std::string exchange_reason(const HopAnswer& answer, const ChainRules& rules) {
-    if (answer.failure == TransferFailure::timeout && rules.deadline != nullptr &&
-        rules.deadline->remaining() < kDeadlineSlack) {
-        return rules.deadline->reason();
-    }
-    return std::string(failure_text(answer.failure));
+// Whether an exchange timed out because the input's time ran out, not its own.
+bool deadline_ran_out(const HopAnswer& answer, const ChainRules& rules) {
+    return answer.failure == TransferFailure::timeout && rules.deadline != nullptr &&
+           rules.deadline->remaining() < kDeadlineSlack;
 }
 
 // The scheme a reference starts with ("javascript" in "javascript:x"), lower-cased, when it
@@ -155,8 +152,12 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
         const std::optional<std::string> target =
             answer.failure == TransferFailure::none ? hop_target(answer) : std::nullopt;
         outcome.hops.push_back({url, answer.status, target.value_or(answer.location)});
+        if (deadline_ran_out(answer, rules)) {
+            // The whole input's bound, not the hop's.
+            return failed(std::move(outcome), rules.deadline->reason());
+        }
         if (answer.failure != TransferFailure::none) {
-            return failed_at_hop(std::move(outcome), exchange_reason(answer, rules));
+            return failed_at_hop(std::move(outcome), std::string(failure_text(answer.failure)));
         }
         if (!target) {
             if (rules.fail_status && answer.status >= 400) {
@@ -195,8 +196,11 @@ LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch
     const HopAnswer answer = fetch(link);
     outcome.status = answer.status;
     outcome.hops.push_back({link, answer.status, answer.location});
+    if (deadline_ran_out(answer, rules)) {
+        return failed(std::move(outcome), rules.deadline->reason());
+    }
     if (answer.failure != TransferFailure::none) {
-        return failed(std::move(outcome), exchange_reason(answer, rules));
+        return failed(std::move(outcome), std::string(failure_text(answer.failure)));
     }
     if (rules.fail_status && answer.status >= 400) {
         return failed(std::move(outcome), error_status_reason(answer.status, link));

@@ -6,6 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "tests/cli/cli_process.h"
 #include "tests/net/misbehaving_servers.h"
 
@@ -87,6 +92,61 @@ TEST(MisbehavingChainsTest, EachRowEndsWithItsRecord) {
         }
         EXPECT_EQ(record["hops"].size(), row.hops);
     }
+}
+
+// A page that sends its visitor on in its head and then a body without end: the client
+// reads 64 KiB and leaves. The server counts what it could send before the client went:
+// loopback buffers hold a few MiB, far below what a read of 64 MiB would take.
+TEST(MisbehavingChainsTest, BytesServedBehindAMetaRefreshAreBounded) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    auto sent = std::make_shared<std::atomic<std::size_t>>(0);
+    TestServer server;
+    server.route("*", [sent](const Request& request, Connection& connection) {
+        if (request.path != "/") {
+            connection.respond("200 OK", "Content-Type: text/plain\r\n", "arrived");
+            return;
+        }
+        connection.write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+            "<html><head><meta http-equiv=\"refresh\" content=\"0;url=/arrived\"></head><body>");
+        const std::string block(kBlock, 'x');
+        // 256 MiB at most, so that a client that reads on cannot keep the test for long.
+        for (int i = 0; i < 4096 && connection.write(block); ++i) {
+            *sent += kBlock;
+        }
+        connection.close();
+    });
+    const CliRun run = run_cli({"resolve", "-L", server.url("/")});
+    EXPECT_EQ(run.out, server.url("/arrived") + "\n");
+    EXPECT_LT(sent->load(), 32U * 1024 * 1024);
+}
+
+// --max-time bounds one input whatever each request's own timeouts allow: a head dripped a
+// byte a second (within --timeout 5) and a chain of hops each slow but in time.
+TEST(MisbehavingChainsTest, MaxTimeBoundsTheWholeInput) {
+    TestServer dripping;
+    dripping.route("*", hostile::drip_head());
+    CliRun run;
+    auto took = wall_time([&] {
+        run = run_cli({"resolve", "--timeout", "5", "--max-time", "2", dripping.url("/")});
+    });
+    EXPECT_LT(took.count(), 8);
+    EXPECT_EQ(run.err, "brevora-cli: " + dripping.url("/") + ": timed out after 2 s\n");
+    EXPECT_EQ(run.status, 1);
+
+    TestServer slow;
+    slow.route("*", [](const Request& request, Connection& connection) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        connection.respond("302 Found", "Location: " + request.path + "x\r\n");
+    });
+    took = wall_time([&] {
+        run = run_cli({"resolve", "-L", "--json", "--max-time", "2", slow.url("/")});
+    });
+    EXPECT_LT(took.count(), 8);
+    const auto record = nlohmann::json::parse(run.out);
+    EXPECT_EQ(record["error"], "timed out after 2 s");
+    EXPECT_EQ(record["hops"].size(), 2U);
+    EXPECT_EQ(run.status, 1);
 }
 
 TEST(MisbehavingChainsTest, AServerThatNeverAnswersHoldsUpOnlyItsOwnLink) {
