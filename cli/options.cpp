@@ -14,6 +14,17 @@
 namespace brevora::cli {
 namespace {
 
+// What a --json record holds, shown below each working command's options.
+constexpr const char* kJsonRecordHelp =
+    "A --json record is one line per input, for instance:\n"
+    "  {\"input\":\"t.example/abc\",\"result\":\"https://example.org/x\",\"status\":200,\n"
+    "   \"hops\":[{\"url\":\"http://t.example/abc\",\"status\":302,"
+    "\"location\":\"https://example.org/x\"},\n"
+    "           {\"url\":\"https://example.org/x\",\"status\":200,\"location\":null}],"
+    "\"error\":null}\n"
+    "result is null when there is none, and error then says why (else null); a status is\n"
+    "null when no response came; a location is null when the answer named none.";
+
 void add_common_options(CLI::App& command, CommonOptions& options) {
     command.add_flag("--tsv", options.tsv, "write input, tab, result");
     command.add_flag("--json", options.json,
@@ -159,6 +170,8 @@ Invocation parse_command_line(int argc, const char* const* argv) {
             ->group("Commands");
     add_common_options(*resolve, invocation.common);
     add_resolve_options(*resolve, invocation.resolve);
+    resolve->footer(std::string(kJsonRecordHelp) +
+                    "\nA final page of 400 or more counts as a result unless --fail.");
     resolve
         ->add_option("LINK", invocation.common.inputs,
                      "short links (none: one per line on standard input)")
@@ -168,6 +181,7 @@ Invocation parse_command_line(int argc, const char* const* argv) {
                             ->group("Commands");
     add_common_options(*shorten, invocation.common);
     add_shorten_options(*shorten, invocation.shorten);
+    shorten->footer(kJsonRecordHelp);
     shorten
         ->add_option("ADDRESS", invocation.common.inputs,
                      "long addresses (none: one per line on standard input)")

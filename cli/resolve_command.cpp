@@ -12,7 +12,9 @@
 namespace brevora::cli {
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options) {
-    command.add_flag("-L,--follow", options.follow, "follow the whole chain of redirects");
+    command.add_flag("-L,--follow", options.follow,
+                     "follow the whole chain of redirects; the final page is the result, "
+                     "whatever its status, unless --fail");
     command
         .add_option("--max-hops", options.max_hops,
                     "with -L, hops followed at most, 1 to 1000 (default 20)")
