@@ -21,9 +21,11 @@ using hostile::wall_time;
 
 constexpr double kHangBoundSeconds = 20;
 
-// A page whose head sends its visitor on, then a body that never ends.
-Handler endless_page_behind_meta_refresh() {
-    return [](const Request& request, Connection& connection) {
+// A page whose head sends its visitor on, then a body that never ends (4 GiB, in blocks of
+// 64 KiB), counting into `sent` the bytes written before the client went away.
+Handler endless_page_behind_meta_refresh(
+    std::shared_ptr<std::atomic<std::size_t>> sent = std::make_shared<std::atomic<std::size_t>>()) {
+    return [sent](const Request& request, Connection& connection) {
         if (request.path != "/") {
             connection.respond("200 OK", "Content-Type: text/plain\r\n", "arrived");
             return;
@@ -31,8 +33,9 @@ Handler endless_page_behind_meta_refresh() {
         connection.write(
             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
             "<html><head><meta http-equiv=\"refresh\" content=\"0;url=/arrived\"></head><body>");
-        const std::string block(1 << 20, 'x');
-        for (int mebibytes = 0; mebibytes < 4096 && connection.write(block); ++mebibytes) {
+        const std::string block(64 * 1024, 'x');
+        for (int blocks = 0; blocks < 65536 && connection.write(block); ++blocks) {
+            *sent += block.size();
         }
         connection.close();
     };
@@ -98,24 +101,9 @@ TEST(MisbehavingChainsTest, EachRowEndsWithItsRecord) {
 // reads 64 KiB and leaves. The server counts what it could send before the client went:
 // loopback buffers hold a few MiB, far below what a read of 64 MiB would take.
 TEST(MisbehavingChainsTest, BytesServedBehindAMetaRefreshAreBounded) {
-    constexpr std::size_t kBlock = 64 * 1024;
     auto sent = std::make_shared<std::atomic<std::size_t>>(0);
     TestServer server;
-    server.route("*", [sent](const Request& request, Connection& connection) {
-        if (request.path != "/") {
-            connection.respond("200 OK", "Content-Type: text/plain\r\n", "arrived");
-            return;
-        }
-        connection.write(
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
-            "<html><head><meta http-equiv=\"refresh\" content=\"0;url=/arrived\"></head><body>");
-        const std::string block(kBlock, 'x');
-        // 256 MiB at most, so that a client that reads on cannot keep the test for long.
-        for (int i = 0; i < 4096 && connection.write(block); ++i) {
-            *sent += kBlock;
-        }
-        connection.close();
-    });
+    server.route("*", endless_page_behind_meta_refresh(sent));
     const CliRun run = run_cli({"resolve", "-L", server.url("/")});
     EXPECT_EQ(run.out, server.url("/arrived") + "\n");
     EXPECT_LT(sent->load(), 32U * 1024 * 1024);
