@@ -107,9 +107,9 @@ ShortLinkReading reading_of(int status, std::string_view candidate, std::string_
 }  // namespace
 
 bool is_one_web_address(std::string_view text) {
-    if (text.empty() || std::any_of(text.begin(), text.end(), [](char c) {
-            return is_blank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        })) {
+    // No control character either: C1 and bidirectional controls included, a link that
+    // holds one would show as something else than it is.
+    if (text.empty() || std::any_of(text.begin(), text.end(), is_blank) || holds_controls(text)) {
         return false;
     }
     if (!starts_with_ignoring_ascii_case(text, "http://") &&

@@ -146,6 +146,12 @@ TEST(ServiceReplyTest, OneWebAddressOnlyOn2xx) {
          "", "service said: a\\u202eb\\u009b"},
         {200, std::string(251, 'x') + "\x1byz", "",
          "service said: " + std::string(251, 'x') + "..."},
+        // A link holding a control character beyond C0 is no link either.
+        {200,
+         "http://s.test/\xe2\x80\xae"
+         "1",
+         "", "service said: http://s.test/\\u202e1"},
+        {200, "http://s.test/\xc2\x85", "", "service said: http://s.test/\\u0085"},
     };
     for (const Row& row : plain_rows) {
         SCOPED_TRACE(row.text);
