@@ -21,7 +21,7 @@ int run_over_inputs(const CommonOptions& options, const InputWork& work) {
             ++failed;
             if (!options.quiet) {
                 std::fflush(stdout);  // the message follows the record it belongs to
-                tell(record.input + ": " + record.error.value_or("no result"));
+                tell(failure_message(record));
             }
         }
         progress.advance();

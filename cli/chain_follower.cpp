@@ -7,9 +7,14 @@
 #include "cli/meta_refresh.h"
 #include "platform/http/curl_url.h"
 #include "platform/http/url_reference.h"
+#include "text/control_escape.h"
 
 namespace brevora::cli {
 namespace {
+
+// A request cut short by the input's own time ends a little before the deadline as this
+// clock reads it: a timeout that close to it was the deadline's.
+constexpr std::chrono::milliseconds kDeadlineSlack{100};
 
 // A page without a Content-Type is taken for HTML when it starts like markup.
 bool is_html(const HopAnswer& answer) {
@@ -21,7 +26,27 @@ bool is_html(const HopAnswer& answer) {
 }
 
 std::string no_redirect_reason(int status) {
+    if (status >= 300 && status < 400) {
+        return "HTTP " + std::to_string(status) + " without a Location";
+    }
     return "no redirect (HTTP " + std::to_string(status) + ")";
+}
+
+// A server's text as a reason shows it.
+std::string shown(std::string_view text) {
+    return escape_and_cut(text, kReasonTextBytes);
+}
+
+std::string error_status_reason(int status, std::string_view url) {
+    return "HTTP " + std::to_string(status) + " at " + shown(url);
+}
+
+constexpr std::string_view kControlInTarget = "redirect address holds a control character";
+
+// Whether an exchange timed out because the input's time ran out, not its own.
+bool deadline_ran_out(const HopAnswer& answer, const ChainRules& rules) {
+    return answer.failure == TransferFailure::timeout && rules.deadline != nullptr &&
+           rules.deadline->remaining() < kDeadlineSlack;
 }
 
 // The scheme a reference starts with ("javascript" in "javascript:x"), lower-cased, when it
@@ -54,6 +79,16 @@ LinkOutcome failed(LinkOutcome outcome, std::string reason) {
     outcome.result.clear();
     outcome.error = std::move(reason);
     return outcome;
+}
+
+// A failure past the first request: which hop, and what was asked there.
+LinkOutcome failed_at_hop(LinkOutcome outcome, std::string reason) {
+    const std::size_t hop = outcome.hops.size();
+    if (hop > 1) {
+        reason = "at hop " + std::to_string(hop) + " (" + shown(outcome.hops.back().url) +
+                 "): " + reason;
+    }
+    return failed(std::move(outcome), std::move(reason));
 }
 
 }  // namespace
@@ -91,7 +126,17 @@ std::optional<std::string> unrequestable(const std::string& address) {
     return "invalid address";
 }
 
-LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetcher& fetch) {
+std::chrono::milliseconds InputDeadline::remaining() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now());
+    return left.count() > 0 ? left : std::chrono::milliseconds(0);
+}
+
+std::string InputDeadline::reason() const {
+    return "timed out after " + std::to_string(seconds_) + " s";
+}
+
+LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
+                         const HopFetcher& fetch) {
     LinkOutcome outcome;
     if (auto reason = unrequestable(start)) {
         return failed(std::move(outcome), *reason);
@@ -99,36 +144,51 @@ LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetche
     std::unordered_set<std::string> seen{start};
     std::string url = start;
     for (int hops = 0;; ++hops) {
+        if (rules.deadline != nullptr && rules.deadline->passed()) {
+            return failed(std::move(outcome), rules.deadline->reason());
+        }
         const HopAnswer answer = fetch(url);
         outcome.status = answer.status;
         const std::optional<std::string> target =
             answer.failure == TransferFailure::none ? hop_target(answer) : std::nullopt;
         outcome.hops.push_back({url, answer.status, target.value_or(answer.location)});
+        if (deadline_ran_out(answer, rules)) {
+            // The whole input's bound, not the hop's.
+            return failed(std::move(outcome), rules.deadline->reason());
+        }
         if (answer.failure != TransferFailure::none) {
-            return failed(std::move(outcome), std::string(failure_text(answer.failure)));
+            return failed_at_hop(std::move(outcome), std::string(failure_text(answer.failure)));
         }
         if (!target) {
+            if (rules.fail_status && answer.status >= 400) {
+                return failed(std::move(outcome), error_status_reason(answer.status, url));
+            }
             outcome.result = url;
             return outcome;
         }
+        // A header value never holds one; a URL parser might drop it and go on.
+        if (holds_controls(*target)) {
+            return failed_at_hop(std::move(outcome), std::string(kControlInTarget));
+        }
         const auto next = curl::resolve_url_reference(url, *target);
         if (!next) {
-            return failed(std::move(outcome), unusable_target_reason(*target));
+            return failed_at_hop(std::move(outcome), unusable_target_reason(*target));
         }
         if (auto reason = unrequestable(*next)) {
-            return failed(std::move(outcome), *reason);
+            return failed_at_hop(std::move(outcome), *reason);
         }
         if (!seen.insert(*next).second) {
             return failed(std::move(outcome), "redirect loop");
         }
-        if (hops + 1 > max_hops) {
+        if (hops + 1 > rules.max_hops) {
             return failed(std::move(outcome), "too many redirects");
         }
         url = *next;
     }
 }
 
-LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch) {
+LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch,
+                      const ChainRules& rules) {
     LinkOutcome outcome;
     if (auto reason = unrequestable(link)) {
         return failed(std::move(outcome), *reason);
@@ -136,11 +196,21 @@ LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch
     const HopAnswer answer = fetch(link);
     outcome.status = answer.status;
     outcome.hops.push_back({link, answer.status, answer.location});
+    if (deadline_ran_out(answer, rules)) {
+        return failed(std::move(outcome), rules.deadline->reason());
+    }
     if (answer.failure != TransferFailure::none) {
         return failed(std::move(outcome), std::string(failure_text(answer.failure)));
     }
+    if (rules.fail_status && answer.status >= 400) {
+        return failed(std::move(outcome), error_status_reason(answer.status, link));
+    }
     if (answer.location.empty()) {
         return failed(std::move(outcome), no_redirect_reason(answer.status));
+    }
+    // Not even --raw prints it: it would go to the terminal as it is.
+    if (holds_controls(answer.location)) {
+        return failed(std::move(outcome), std::string(kControlInTarget));
     }
     if (raw) {
         outcome.result = answer.location;

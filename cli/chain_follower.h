@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -21,15 +22,49 @@ struct LinkOutcome {
     std::optional<std::string> error;
 };
 
+// The time one input may take, every request included, from its construction on.
+class InputDeadline {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit InputDeadline(int seconds)
+        : seconds_(seconds), end_(Clock::now() + std::chrono::seconds(seconds)) {}
+
+    // What is left, never below zero; what the next request may take at most.
+    std::chrono::milliseconds remaining() const;
+    bool passed() const { return remaining().count() == 0; }
+    // "timed out after 60 s"
+    std::string reason() const;
+
+private:
+    int seconds_;
+    Clock::time_point end_;
+};
+
+// What ends a chain besides its answers.
+struct ChainRules {
+    int max_hops = 20;
+    bool fail_status = false;                 // a final status of 400 or more is a failure
+    const InputDeadline* deadline = nullptr;  // none: only each request's own timeouts
+};
+
 // Follows the chain from an absolute address, one request per hop, until an answer that
 // is no hop: that answer's address is the result. Fails on a request that fails, a loop
-// (an address seen before), more than max_hops hops, or a hop to a scheme other than http
-// and https. Relative targets are read against the address that named them.
-LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetcher& fetch);
+// (an address seen before), more than max_hops hops, a hop to a scheme other than http
+// and https, a target holding a control character, the deadline passing, or, with
+// fail_status, a final status of 400 or more. Relative targets are read against the
+// address that named them. A failure after the first request names its hop ("at hop 3
+// (http://...): could not connect"). Untrusted text in a reason is escaped and cut.
+LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
+                         const HopFetcher& fetch);
+inline LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetcher& fetch) {
+    return follow_chain(start, ChainRules{.max_hops = max_hops}, fetch);
+}
 
 // The window's resolve: one request; the result is its Location, made absolute against
-// the link unless `raw`. Fails when the answer has no Location.
-LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch);
+// the link unless `raw`. Fails when the answer has no Location, or one holding a control
+// character (raw or not: such a value is no address); rules.max_hops is not used.
+LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch,
+                      const ChainRules& rules = {});
 
 // Why an address cannot be requested at all ("refused scheme (ftp)", "invalid address"),
 // or nothing when it can.

@@ -15,8 +15,8 @@ struct CommonOptions {
     bool tsv = false;
     bool json = false;
     int jobs = 8;
-    int timeout_seconds = curl::kRequestObjectClientTimeoutMs / 1000;
-    std::string proxy;  // host:port; empty: none
+    int timeout_seconds = curl::kRequestObjectClientTimeoutMs / 1000;  // each phase of one request
+    std::string proxy;  // host:port, or user:password@host:port; empty: none
     bool insecure = false;
     std::string ca_file;  // PEM file of further trusted CAs; empty: the system's only
     bool quiet = false;

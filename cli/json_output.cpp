@@ -2,8 +2,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/control_escape.h"
+
 namespace brevora::cli {
 namespace {
+
+// JSON escapes C0 controls but writes DEL, C1 and bidirectional controls as they are, and
+// a terminal acts on them. All stand inside strings (the rest is ASCII), where a \u escape
+// means the same character: DEL is written so, and escape_controls() writes the others so.
+// The dump is valid UTF-8 without C0 controls, so nothing else changes.
+std::string without_terminal_controls(std::string text) {
+    if (text.find('\x7f') == std::string::npos) {
+        return escape_controls(text);
+    }
+    std::string out;
+    for (const char c : text) {
+        if (c == '\x7f') {
+            out.append("\\u007f");
+        } else {
+            out.push_back(c);
+        }
+    }
+    return escape_controls(out);
+}
 
 nlohmann::ordered_json status_value(int status) {
     return status > 0 ? nlohmann::ordered_json(status) : nlohmann::ordered_json(nullptr);
@@ -29,7 +50,8 @@ std::string json_line(const Record& record) {
          record.error ? nlohmann::ordered_json(*record.error) : nlohmann::ordered_json(nullptr)},
     };
     // Servers send bytes that are not UTF-8; they become U+FFFD rather than end the run.
-    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return without_terminal_controls(std::move(text)) + "\n";
 }
 
 }  // namespace brevora::cli

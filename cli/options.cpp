@@ -4,6 +4,8 @@
 
 #include "cli/exit_status.h"
 #include "cli/messages.h"
+#include "cli/option_values.h"
+#include "text/control_escape.h"
 
 #ifndef BREVORA_VERSION
 #define BREVORA_VERSION "0"
@@ -12,26 +14,52 @@
 namespace brevora::cli {
 namespace {
 
+// What a --json record holds, shown below each working command's options.
+constexpr const char* kJsonRecordHelp =
+    "A --json record is one line per input, for instance:\n"
+    "  {\"input\":\"t.example/abc\",\"result\":\"https://example.org/x\",\"status\":200,\n"
+    "   \"hops\":[{\"url\":\"http://t.example/abc\",\"status\":302,"
+    "\"location\":\"https://example.org/x\"},\n"
+    "           {\"url\":\"https://example.org/x\",\"status\":200,\"location\":null}],"
+    "\"error\":null}\n"
+    "result is null when there is none, and error then says why (else null); a status is\n"
+    "null when no response came; a location is null when the answer named none.";
+
 void add_common_options(CLI::App& command, CommonOptions& options) {
     command.add_flag("--tsv", options.tsv, "write input, tab, result");
-    command.add_flag("--json", options.json, "write JSON Lines with the hops and the error");
+    command.add_flag("--json", options.json,
+                     "write JSON Lines: input, result, status, hops and error");
     // Placeholders a person reads instead of CLI11's types and ranges ("INT:INT in [1 - 1024]");
-    // the ranges still check the values.
+    // the checks still hold the values to their ranges.
     command.add_option("-j,--jobs", options.jobs, "requests in flight, 1 to 1024 (default 8)")
-        ->check(CLI::Range(1, 1024))
+        ->transform(whole_number(1, 1024))
         ->option_text("N");
     command
         .add_option("--timeout", options.timeout_seconds,
-                    "longest wait in each phase of a request (default 15)")
-        ->check(CLI::Range(1, 86400))
+                    "bounds each request: 2 x SECONDS to resolve and connect, 4 x SECONDS in "
+                    "all; 1 to 86400 (default 15)")
+        ->transform(whole_number(1, 86400))
         ->option_text("SECONDS");
-    command.add_option("--proxy", options.proxy, "send every request through this HTTP proxy")
-        ->option_text("HOST:PORT");
+    command
+        .add_option("--proxy", options.proxy,
+                    "send every request through this HTTP proxy: host:port, or "
+                    "http://user:password@host:port")
+        ->option_text("PROXY");
     command.add_flag("-k,--insecure", options.insecure, "do not verify certificates");
     command.add_option("--cacert", options.ca_file, "also trust the CAs in this PEM file")
         ->check(CLI::ExistingFile)
         ->option_text("FILE");
     command.add_flag("-q,--quiet", options.quiet, "no progress and no per-input messages");
+}
+
+std::optional<std::string> check_common_options(const CommonOptions& options) {
+    if (options.tsv && options.json) {
+        return "--tsv and --json cannot be used together: choose one output format";
+    }
+    if (!options.ca_file.empty() && !holds_certificate(options.ca_file)) {
+        return "--cacert: no PEM certificate in " + options.ca_file;
+    }
+    return std::nullopt;
 }
 
 OutputFormat chosen_format(const CommonOptions& options) {
@@ -53,7 +81,9 @@ std::string proxy_host_port(std::string proxy) {
     return proxy;
 }
 
-// CLI11 explains a bad value over several words; one line is what a script's log wants.
+// CLI11 writes its messages as sentences over one or more lines ("The following argument
+// was not expected: bogus"); a script's log wants the program's own style, one lower-case
+// line.
 std::string one_line(std::string text) {
     for (char& c : text) {
         if (c == '\n' || c == '\r') {
@@ -66,13 +96,63 @@ std::string one_line(std::string text) {
     return text;
 }
 
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string after_colon(const std::string& text) {
+    const std::size_t colon = text.find(": ");
+    return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+std::string house_style(const CLI::ParseError& error, bool command_chosen) {
+    const std::string text = one_line(error.what());
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        const std::string extras = after_colon(text);
+        if (!command_chosen) {
+            return "unknown command: " + extras;
+        }
+        return (extras.starts_with('-') ? "unknown option: " : "unexpected argument: ") + extras;
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        // "--timeout: 1 required INT missing", or "Expected exactly 1 arguments to
+        // --timeout, got 0"
+        const std::size_t to = text.find(" to ");
+        const std::size_t got = text.find(", got");
+        if (text.starts_with('-') && text.find(':') != std::string::npos) {
+            return text.substr(0, text.find(':')) + " needs a value";
+        }
+        if (to != std::string::npos && got != std::string::npos && got > to) {
+            return text.substr(to + 4, got - to - 4) + " needs a value";
+        }
+    }
+    // "--cacert: File does not exist: x": the words after the option's name start lower-case.
+    std::string styled = text;
+    const std::size_t colon = styled.find(": ");
+    if (colon != std::string::npos && colon + 2 < styled.size()) {
+        styled[colon + 2] = lower(styled[colon + 2]);
+    }
+    if (!styled.empty()) {
+        styled[0] = lower(styled[0]);
+    }
+    return styled;
+}
+
+Invocation usage_error(Invocation invocation, std::string_view message) {
+    invocation.exit_status = kExitUsage;
+    // The arguments are shown back: whatever bytes they held reach the terminal escaped.
+    invocation.usage_error = escape_controls(message);
+    return invocation;
+}
+
 }  // namespace
 
 std::string usage_text() {
     return "usage: brevora-cli resolve [options] [LINK...]\n"
            "       brevora-cli shorten [options] [ADDRESS...]\n"
            "       brevora-cli services\n"
-           "       brevora-cli --help | --version\n";
+           "       brevora-cli --help | --version\n"
+           "Run 'brevora-cli COMMAND --help' for the options of a command.\n";
 }
 
 Invocation parse_command_line(int argc, const char* const* argv) {
@@ -82,26 +162,33 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         "batches.\nRun 'brevora-cli COMMAND --help' for the options of a command.",
         std::string(kProgramName));
     app.set_version_flag("--version", std::string(kProgramName) + " " + BREVORA_VERSION);
-    app.require_subcommand(0, 1);
+    app.require_subcommand(1, 1);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
 
     CLI::App* resolve =
-        app.add_subcommand("resolve", "print the address each short link redirects to");
+        app.add_subcommand("resolve", "print the address each short link redirects to")
+            ->group("Commands");
     add_common_options(*resolve, invocation.common);
     add_resolve_options(*resolve, invocation.resolve);
+    resolve->footer(std::string(kJsonRecordHelp) +
+                    "\nA final page of 400 or more counts as a result unless --fail.");
     resolve
         ->add_option("LINK", invocation.common.inputs,
                      "short links (none: one per line on standard input)")
         ->option_text("...");
 
-    CLI::App* shorten = app.add_subcommand("shorten", "print a short link for each long address");
+    CLI::App* shorten = app.add_subcommand("shorten", "print a short link for each long address")
+                            ->group("Commands");
     add_common_options(*shorten, invocation.common);
     add_shorten_options(*shorten, invocation.shorten);
+    shorten->footer(kJsonRecordHelp);
     shorten
         ->add_option("ADDRESS", invocation.common.inputs,
                      "long addresses (none: one per line on standard input)")
         ->option_text("...");
 
-    app.add_subcommand("services", "list the shortening services and their endpoints");
+    app.add_subcommand("services", "list the shortening services and their endpoints")
+        ->group("Commands");
 
     try {
         app.parse(argc, argv);
@@ -117,10 +204,19 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         invocation.exit_status = kExitAllResolved;
         invocation.output = std::string(version.what()) + "\n";
         return invocation;
+    } catch (const CLI::RequiredError&) {
+        // CLI11 finds the command missing before it finds a word it does not know.
+        for (int i = 1; i < argc; ++i) {
+            if (argv[i][0] != '-') {
+                return usage_error(std::move(invocation),
+                                   std::string("unknown command: ") + argv[i]);
+            }
+        }
+        return usage_error(std::move(invocation),
+                           "a command is needed: resolve, shorten or services");
     } catch (const CLI::ParseError& error) {
-        invocation.exit_status = kExitUsage;
-        invocation.usage_error = one_line(error.what());
-        return invocation;
+        return usage_error(std::move(invocation),
+                           house_style(error, !app.get_subcommands().empty()));
     }
 
     for (CLI::App* used : app.get_subcommands()) {
@@ -135,17 +231,22 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         }
     }
     if (invocation.command == Command::none) {
-        invocation.exit_status = kExitUsage;
-        invocation.usage_error = "a command is needed: resolve, shorten or services";
+        return usage_error(std::move(invocation),
+                           "a command is needed: resolve, shorten or services");
+    }
+    if (invocation.command == Command::services) {
         return invocation;
     }
-    invocation.common.proxy = proxy_host_port(invocation.common.proxy);
-    if (invocation.command == Command::shorten) {
-        if (auto error = check_shorten_options(invocation.shorten)) {
-            invocation.exit_status = kExitUsage;
-            invocation.usage_error = *error;
-        }
+    if (auto error = check_common_options(invocation.common)) {
+        return usage_error(std::move(invocation), *error);
     }
+    std::optional<std::string> error = invocation.command == Command::resolve
+                                           ? check_resolve_options(*resolve, invocation.resolve)
+                                           : check_shorten_options(*shorten, invocation.shorten);
+    if (error) {
+        return usage_error(std::move(invocation), *error);
+    }
+    invocation.common.proxy = proxy_host_port(invocation.common.proxy);
     return invocation;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/output_format.h"
 
+#include "text/control_escape.h"
+
 namespace brevora::cli {
 
 std::string format_record(OutputFormat format, const Record& record) {
@@ -12,6 +14,13 @@ std::string format_record(OutputFormat format, const Record& record) {
             break;
     }
     return plain_line(record);
+}
+
+std::string failure_message(const Record& record) {
+    // Reasons are built escaped; escaping again changes nothing in them, and guards any
+    // that are not.
+    return escape_and_cut(record.input, kReasonTextBytes) + ": " +
+           escape_controls(record.error.value_or("no result"));
 }
 
 }  // namespace brevora::cli

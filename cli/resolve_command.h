@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "cli/common_options.h"
 
 namespace CLI {
@@ -11,10 +14,16 @@ namespace brevora::cli {
 struct ResolveOptions {
     bool follow = false;  // -L: the whole chain
     int max_hops = 20;
-    bool raw = false;  // the Location as given, not made absolute
+    bool raw = false;           // the Location as given, not made absolute
+    bool fail = false;          // a final status of 400 or more is a failure
+    int max_time_seconds = 60;  // the whole of one input, every hop included
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);
+
+// Why the options contradict each other (--raw with -L, --max-hops without it), or nothing.
+std::optional<std::string> check_resolve_options(const CLI::App& command,
+                                                 const ResolveOptions& options);
 
 // `brevora-cli resolve`: the address each short link redirects to. Returns the exit status.
 int run_resolve(const CommonOptions& common, const ResolveOptions& options);

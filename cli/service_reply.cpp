@@ -7,26 +7,81 @@
 #include "cli/ascii_text.h"
 #include "platform/charset/ascii_case.h"
 #include "platform/http/curl_url.h"
+#include "text/control_escape.h"
 
 namespace brevora::cli {
 namespace {
 
-constexpr std::size_t kMaxReasonBytes = 200;
-
-// The first line of the trimmed text, cut short where it runs long (an HTML page).
+// The first line of the trimmed text, as a reason shows it: control characters escaped,
+// cut short where it runs long (an HTML page).
 std::string first_line(std::string_view text) {
     text = trim_blanks(text);
     text = trim_blanks(text.substr(0, std::min(text.find_first_of("\r\n"), text.size())));
-    if (text.size() <= kMaxReasonBytes) {
-        return std::string(text);
-    }
-    // Back off to the start of a UTF-8 character, so the reason stays readable.
-    std::size_t cut = kMaxReasonBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return std::string(text.substr(0, cut)) + "...";
+    return escape_and_cut(text, kReasonTextBytes);
 }
+
+// Reads the keyed reply's "url" member as it streams by, never building the document: the
+// last "url" of the top-level object counts, as in a parsed object. Answers false (and so
+// stops the parse) past kMaxReplyDepth levels of nesting.
+class UrlMemberReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::optional<std::string> url;
+    bool top_is_object = false;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t& text) override {
+        if (url_is_next_) {
+            url_is_next_ = false;
+            url = std::move(text);
+            return true;
+        }
+        return value();
+    }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) {
+            top_is_object = true;
+        }
+        value();
+        return ++depth_ <= kMaxReplyDepth;
+    }
+    bool key(string_t& name) override {
+        url_is_next_ = depth_ == 1 && name == "url";
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        value();
+        return ++depth_ <= kMaxReplyDepth;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    // A value other than a string after "url" replaces an earlier string.
+    bool value() {
+        if (url_is_next_) {
+            url_is_next_ = false;
+            url.reset();
+        }
+        return true;
+    }
+
+    std::size_t depth_ = 0;
+    bool url_is_next_ = false;
+};
 
 bool success(int status) {
     return status >= 200 && status < 300;
@@ -52,9 +107,9 @@ ShortLinkReading reading_of(int status, std::string_view candidate, std::string_
 }  // namespace
 
 bool is_one_web_address(std::string_view text) {
-    if (text.empty() || std::any_of(text.begin(), text.end(), [](char c) {
-            return is_blank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        })) {
+    // No control character either: C1 and bidirectional controls included, a link that
+    // holds one would show as something else than it is.
+    if (text.empty() || std::any_of(text.begin(), text.end(), is_blank) || holds_controls(text)) {
         return false;
     }
     if (!starts_with_ignoring_ascii_case(text, "http://") &&
@@ -69,12 +124,12 @@ ShortLinkReading read_plain_reply(int status, std::string_view text) {
 }
 
 ShortLinkReading read_keyed_reply(int status, std::string_view text) {
-    const auto reply = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (reply.is_object()) {
-        const auto url = reply.find("url");
-        if (url != reply.end() && url->is_string()) {
-            return reading_of(status, url->get_ref<const std::string&>(), text);
-        }
+    // A reply is a few hundred bytes; what lies past the bound is not read, so a longer
+    // reply is an unfinished document and refused.
+    const std::string_view read = text.substr(0, kServiceReplyBytes);
+    UrlMemberReader reader;
+    if (nlohmann::json::sax_parse(read, &reader) && reader.top_is_object && reader.url) {
+        return reading_of(status, *reader.url, text);
     }
     return {{}, refusal(status, text)};
 }

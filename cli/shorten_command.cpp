@@ -4,9 +4,11 @@
 #include <cstdlib>
 
 #include "cli/batch_command.h"
+#include "cli/option_values.h"
 #include "cli/service_table.h"
 #include "platform/http/curl_url.h"
 #include "services/service_endpoints.h"
+#include "text/url_encode.h"
 
 namespace brevora::cli {
 namespace {
@@ -20,13 +22,15 @@ std::string origin_of(const std::string& endpoint) {
     return endpoint.substr(0, path);
 }
 
+// A key a person gave goes into the query percent-encoded: "a&b#c d" as it is would end
+// the key at "&" and the request at "#". The built-in key goes as the window sends it.
 std::string account_key(const ShortenOptions& options) {
     if (!options.key.empty()) {
-        return options.key;
+        return url_encode(options.key, /*keep_unreserved=*/true);
     }
     const char* from_environment = std::getenv(kKeyEnvironment);
     if (from_environment != nullptr && *from_environment != '\0') {
-        return from_environment;
+        return url_encode(from_environment, /*keep_unreserved=*/true);
     }
     return std::string(kKeyedAccountKey);
 }
@@ -43,17 +47,32 @@ void add_shorten_options(CLI::App& command, ShortenOptions& options) {
         ->option_text("URL");
     command
         .add_option("--key", options.key,
-                    "account key of the keyed service (else BREVORA_KEYED_KEY)")
+                    "account key of the keyed service (else --key-file, else BREVORA_KEYED_KEY)")
         ->option_text("KEY");
+    command
+        .add_option("--key-file", options.key_file,
+                    "read the account key from the first line of this file, so that it does "
+                    "not show in the process list")
+        ->option_text("FILE");
 }
 
-std::optional<std::string> check_shorten_options(const ShortenOptions& options) {
+std::optional<std::string> check_shorten_options(const CLI::App& command, ShortenOptions& options) {
+    if (command.count("--key") > 0 && command.count("--key-file") > 0) {
+        return "--key and --key-file cannot be used together: give the key once";
+    }
     if (find_service(options.service) == nullptr) {
         return "unknown service: " + options.service + " (see brevora-cli services)";
     }
     if (!options.endpoint.empty() && (options.endpoint.find("://") == std::string::npos ||
                                       !curl::parse_http_url(options.endpoint))) {
         return "--endpoint: not an http or https address: " + options.endpoint;
+    }
+    if (command.count("--key-file") > 0) {
+        std::optional<std::string> key = first_line_of_file(options.key_file);
+        if (!key) {
+            return "--key-file: no key on the first line of " + options.key_file;
+        }
+        options.key = std::move(*key);
     }
     return std::nullopt;
 }

@@ -15,13 +15,15 @@ struct ShortenOptions {
     std::string service = "tencent";
     std::string endpoint;  // replaces the service's scheme, host and port; empty: its own
     std::string key;       // the keyed service's account key; empty: environment, built-in
+    std::string key_file;  // a file whose first line is the key; read by the check below
 };
 
 void add_shorten_options(CLI::App& command, ShortenOptions& options);
 
 // Why the options cannot be used (an unknown service, an endpoint that is no http or
-// https address), or nothing.
-std::optional<std::string> check_shorten_options(const ShortenOptions& options);
+// https address, both --key and --key-file, a key file without a key), or nothing. Reads
+// the key file into `key`.
+std::optional<std::string> check_shorten_options(const CLI::App& command, ShortenOptions& options);
 
 // `brevora-cli shorten`: a short link for each long address. Returns the exit status.
 int run_shorten(const CommonOptions& common, const ShortenOptions& options);

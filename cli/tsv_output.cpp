@@ -1,21 +1,17 @@
 #include "cli/output_format.h"
 
-#include <algorithm>
+#include "text/control_escape.h"
 
 namespace brevora::cli {
-namespace {
 
-// A tab or line break inside a field would shift the columns or split the record.
-std::string field(std::string text) {
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return text;
-}
-
-}  // namespace
-
+// A tab or line break inside a field would shift the columns or split the record: they are
+// escaped with every other control character (the input column echoes untrusted input).
 std::string tsv_line(const Record& record) {
-    return field(record.input) + "\t" + field(record.result) + "\n";
+    std::string line = escape_controls(record.input);
+    line.push_back('\t');
+    line.append(escape_controls(record.result));
+    line.push_back('\n');
+    return line;
 }
 
 }  // namespace brevora::cli

@@ -5,6 +5,7 @@
 
 #include "cli/service_reply.h"
 #include "fuzz/fuzz_input.h"
+#include "text/control_escape.h"
 
 using brevora::fuzz::check;
 
@@ -32,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         check(!reading.error->empty(), "a reason is never empty");
         check(reading.error->find('\n') == std::string::npos, "a reason is one line");
+        // A reason goes to a terminal as it is: it quotes the reply escaped.
+        check(brevora::escape_controls(*reading.error) == *reading.error,
+              "no control character nor invalid UTF-8 reaches a reason");
+        check(reading.error->size() <= 64 + brevora::kReasonTextBytes, "a reason is cut short");
     }
     return 0;
 }

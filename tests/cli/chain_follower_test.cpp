@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "cli/chain_follower.h"
 
@@ -110,11 +112,58 @@ TEST(FollowChainTest, FailuresEndTheChainWithAReason) {
          20,
          "refused scheme (javascript)",
          1},
+        // Past the first request, a reason names its hop.
         {"unreachable hop",
          {{"http://a.test/", moved("http://b.test/")}},
          20,
-         "could not connect",
+         "at hop 2 (http://b.test/): could not connect",
          2},
+        {"unreachable hop with a long address",
+         {{"http://a.test/", moved("/" + std::string(300, 'p'))}},
+         20,
+         "at hop 2 (http://a.test/" + std::string(239, 'p') + "...): could not connect",
+         2},
+        {"ftp at the second hop",
+         {{"http://a.test/", moved("/b")}, {"http://a.test/b", moved("ftp://a.test/f")}},
+         20,
+         "at hop 2 (http://a.test/b): refused scheme (ftp)",
+         2},
+        // A target holding a control character is no address, however it would parse.
+        {"escape in a Location",
+         {{"http://a.test/", moved("/b")}, {"http://a.test/b", moved("/c\x1b[2J")}},
+         20,
+         "at hop 2 (http://a.test/b): redirect address holds a control character",
+         2},
+        {"tab in a Location",
+         {{"http://a.test/", moved("/a\tb")}},
+         20,
+         "redirect address holds a control character",
+         1},
+        {"DEL in a Location",
+         {{"http://a.test/", moved("/a\x7f")}},
+         20,
+         "redirect address holds a control character",
+         1},
+        {"bidirectional override in a Location",
+         {{"http://a.test/", moved("/a\xe2\x80\xae")}},
+         20,
+         "redirect address holds a control character",
+         1},
+        {"raw C1 byte in a Location",
+         {{"http://a.test/", moved("/a\x9b")}},
+         20,
+         "redirect address holds a control character",
+         1},
+        {"bell in a Refresh",
+         {{"http://a.test/", ok("", "", "0;url=/x\x07")}},
+         20,
+         "redirect address holds a control character",
+         1},
+        {"C1 in a meta refresh",
+         {{"http://a.test/", ok("<meta http-equiv=\"refresh\" content=\"0;url=/x\xc2\x9b\">")}},
+         20,
+         "redirect address holds a control character",
+         1},
         {"bad target",
          {{"http://a.test/", moved("http://[::1/")}},
          20,
@@ -133,6 +182,59 @@ TEST(FollowChainTest, FailuresEndTheChainWithAReason) {
     }
 }
 
+// With fail_status a final page of 400 or more is a failure; the record keeps its status.
+TEST(FollowChainTest, FailStatusMakesAnErrorPageAFailure) {
+    std::vector<std::string> asked;
+    HopAnswer gone = ok("gone");
+    gone.status = 404;
+    const auto fetch =
+        scripted({{"http://a.test/", moved("/gone")}, {"http://a.test/gone", gone}}, &asked);
+    const LinkOutcome counted = follow_chain("http://a.test/", 20, fetch);
+    EXPECT_EQ(counted.result, "http://a.test/gone");
+    EXPECT_FALSE(counted.error);
+    const LinkOutcome failed =
+        follow_chain("http://a.test/", ChainRules{.max_hops = 20, .fail_status = true}, fetch);
+    EXPECT_EQ(failed.result, "");
+    EXPECT_EQ(failed.error, "HTTP 404 at http://a.test/gone");
+    EXPECT_EQ(failed.status, 404);
+    EXPECT_EQ(failed.hops.size(), 2U);
+}
+
+// The input's time runs across hops: a chain of slow hops ends when it is used up, and a
+// request that timed out against it says so.
+TEST(FollowChainTest, TheDeadlineBoundsTheWholeChain) {
+    const InputDeadline deadline(1);
+    int requests = 0;
+    const HopFetcher slow = [&](const std::string& url) {
+        ++requests;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return moved(url + "x");
+    };
+    const LinkOutcome outcome =
+        follow_chain("http://a.test/", ChainRules{.max_hops = 20, .deadline = &deadline}, slow);
+    EXPECT_EQ(outcome.error, "timed out after 1 s");
+    EXPECT_EQ(requests, 2);
+
+    const InputDeadline short_deadline(1);
+    const HopFetcher stalled = [&](const std::string&) {
+        std::this_thread::sleep_for(short_deadline.remaining());
+        HopAnswer answer;
+        answer.failure = TransferFailure::timeout;
+        return answer;
+    };
+    EXPECT_EQ(first_hop("http://a.test/", false, stalled, {.deadline = &short_deadline}).error,
+              "timed out after 1 s");
+    // A request's own timeout, well before the deadline, keeps its own words.
+    const InputDeadline long_deadline(60);
+    const HopFetcher timed_out = [](const std::string&) {
+        HopAnswer answer;
+        answer.failure = TransferFailure::timeout;
+        return answer;
+    };
+    EXPECT_EQ(first_hop("http://a.test/", false, timed_out, {.deadline = &long_deadline}).error,
+              "timed out");
+}
+
 TEST(FirstHopTest, TheLocationMadeAbsoluteOrRaw) {
     std::vector<std::string> asked;
     const auto fetch =
@@ -143,6 +245,25 @@ TEST(FirstHopTest, TheLocationMadeAbsoluteOrRaw) {
     EXPECT_EQ(first_hop("gopher://a.test/", false, fetch).error, "refused scheme (gopher)");
     EXPECT_EQ(first_hop("http://", false, fetch).error, "invalid address");
     EXPECT_EQ(asked.size(), 3U);
+}
+
+TEST(FirstHopTest, ReasonsWithoutAnAddress) {
+    std::vector<std::string> asked;
+    HopAnswer missing = moved("", 302);
+    HopAnswer gone = moved("/elsewhere", 404);
+    const auto fetch = scripted({{"http://a.test/302", missing},
+                                 {"http://a.test/404", gone},
+                                 {"http://a.test/esc", moved("/x\x1b]0;t\x07")}},
+                                &asked);
+    EXPECT_EQ(first_hop("http://a.test/302", false, fetch).error, "HTTP 302 without a Location");
+    // Not even --raw prints a Location holding a control character.
+    EXPECT_EQ(first_hop("http://a.test/esc", true, fetch).error,
+              "redirect address holds a control character");
+    EXPECT_EQ(first_hop("http://a.test/esc", false, fetch).error,
+              "redirect address holds a control character");
+    EXPECT_EQ(first_hop("http://a.test/404", false, fetch).result, "http://a.test/elsewhere");
+    EXPECT_EQ(first_hop("http://a.test/404", false, fetch, {.fail_status = true}).error,
+              "HTTP 404 at http://a.test/404");
 }
 
 }  // namespace

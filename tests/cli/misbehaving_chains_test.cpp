@@ -6,6 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "tests/cli/cli_process.h"
 #include "tests/net/misbehaving_servers.h"
 
@@ -16,9 +21,11 @@ using hostile::wall_time;
 
 constexpr double kHangBoundSeconds = 20;
 
-// A page whose head sends its visitor on, then a body that never ends.
-Handler endless_page_behind_meta_refresh() {
-    return [](const Request& request, Connection& connection) {
+// A page whose head sends its visitor on, then a body that never ends (4 GiB, in blocks of
+// 64 KiB), counting into `sent` the bytes written before the client went away.
+Handler endless_page_behind_meta_refresh(
+    std::shared_ptr<std::atomic<std::size_t>> sent = std::make_shared<std::atomic<std::size_t>>()) {
+    return [sent](const Request& request, Connection& connection) {
         if (request.path != "/") {
             connection.respond("200 OK", "Content-Type: text/plain\r\n", "arrived");
             return;
@@ -26,8 +33,9 @@ Handler endless_page_behind_meta_refresh() {
         connection.write(
             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
             "<html><head><meta http-equiv=\"refresh\" content=\"0;url=/arrived\"></head><body>");
-        const std::string block(1 << 20, 'x');
-        for (int mebibytes = 0; mebibytes < 4096 && connection.write(block); ++mebibytes) {
+        const std::string block(64 * 1024, 'x');
+        for (int blocks = 0; blocks < 65536 && connection.write(block); ++blocks) {
+            *sent += block.size();
         }
         connection.close();
     };
@@ -88,6 +96,46 @@ TEST(MisbehavingChainsTest, EachRowEndsWithItsRecord) {
         }
         EXPECT_EQ(record["hops"].size(), row.hops);
     }
+}
+
+// A page that sends its visitor on in its head and then a body without end: the client
+// reads 64 KiB and leaves. The server counts what it could send before the client went:
+// loopback buffers hold a few MiB, far below what a read of 64 MiB would take.
+TEST(MisbehavingChainsTest, BytesServedBehindAMetaRefreshAreBounded) {
+    auto sent = std::make_shared<std::atomic<std::size_t>>(0);
+    TestServer server;
+    server.route("*", endless_page_behind_meta_refresh(sent));
+    const CliRun run = run_cli({"resolve", "-L", server.url("/")});
+    EXPECT_EQ(run.out, server.url("/arrived") + "\n");
+    EXPECT_LT(sent->load(), 32U * 1024 * 1024);
+}
+
+// --max-time bounds one input whatever each request's own timeouts allow: a head dripped a
+// byte a second (within --timeout 5) and a chain of hops each slow but in time.
+TEST(MisbehavingChainsTest, MaxTimeBoundsTheWholeInput) {
+    TestServer dripping;
+    dripping.route("*", hostile::drip_head());
+    CliRun run;
+    auto took = wall_time([&] {
+        run = run_cli({"resolve", "--timeout", "5", "--max-time", "2", dripping.url("/")});
+    });
+    EXPECT_LT(took.count(), 8);
+    EXPECT_EQ(run.err, "brevora-cli: " + dripping.url("/") + ": timed out after 2 s\n");
+    EXPECT_EQ(run.status, 1);
+
+    TestServer slow;
+    slow.route("*", [](const Request& request, Connection& connection) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        connection.respond("302 Found", "Location: " + request.path + "x\r\n");
+    });
+    took = wall_time([&] {
+        run = run_cli({"resolve", "-L", "--json", "--max-time", "2", slow.url("/")});
+    });
+    EXPECT_LT(took.count(), 8);
+    const auto record = nlohmann::json::parse(run.out);
+    EXPECT_EQ(record["error"], "timed out after 2 s");
+    EXPECT_EQ(record["hops"].size(), 2U);
+    EXPECT_EQ(run.status, 1);
 }
 
 TEST(MisbehavingChainsTest, AServerThatNeverAnswersHoldsUpOnlyItsOwnLink) {

@@ -9,6 +9,7 @@
 #include "cli/meta_refresh.h"
 #include "cli/output_format.h"
 #include "cli/service_reply.h"
+#include "text/control_escape.h"
 
 namespace brevora::cli {
 namespace {
@@ -133,8 +134,24 @@ TEST(ServiceReplyTest, OneWebAddressOnlyOn2xx) {
         {200, "", "", "empty answer (HTTP 200)"},
         {302, "http://s.test/1", "", "HTTP 302: http://s.test/1"},
         {0, "", "", "HTTP 0"},
-        {200, "\xFF\xFE", "", "service said: \xFF\xFE"},
-        {200, std::string(300, 'x'), "", "service said: " + std::string(200, 'x') + "..."},
+        {200, "\xFF\xFE", "", "service said: \\xff\\xfe"},
+        {200, std::string(300, 'x'), "", "service said: " + std::string(253, 'x') + "..."},
+        // What a terminal would act on is shown escaped, and an escape is never cut apart.
+        {200, "\x1b]0;pwned\x07\x1b[2J", "", "service said: \\x1b]0;pwned\\x07\\x1b[2J"},
+        {400, "\x1b[2K\x1b[1Ghttps://evil.test/x", "",
+         "HTTP 400: \\x1b[2K\\x1b[1Ghttps://evil.test/x"},
+        {200,
+         "a\xe2\x80\xae"
+         "b\xc2\x9b",
+         "", "service said: a\\u202eb\\u009b"},
+        {200, std::string(251, 'x') + "\x1byz", "",
+         "service said: " + std::string(251, 'x') + "..."},
+        // A link holding a control character beyond C0 is no link either.
+        {200,
+         "http://s.test/\xe2\x80\xae"
+         "1",
+         "", "service said: http://s.test/\\u202e1"},
+        {200, "http://s.test/\xc2\x85", "", "service said: http://s.test/\\u0085"},
     };
     for (const Row& row : plain_rows) {
         SCOPED_TRACE(row.text);
@@ -150,7 +167,12 @@ TEST(ServiceReplyTest, OneWebAddressOnlyOn2xx) {
         {200, R"({"url":5})", "", R"(service said: {"url":5})"},
         {200, R"(["http://k.test/1"])", "", R"(service said: ["http://k.test/1"])"},
         {200, R"({"url":"http://k.test/1")", "", R"(service said: {"url":"http://k.test/1")"},
-        {200, "{\"url\":\"\xFF\"}", "", "service said: {\"url\":\"\xFF\"}"},
+        {200, "{\"url\":\"\xFF\"}", "", "service said: {\"url\":\"\\xff\"}"},
+        {200, R"({"url":"http://k.test/1","url":5})", "",
+         R"(service said: {"url":"http://k.test/1","url":5})"},
+        {200, R"({"a":{"url":"http://k.test/1"}})", "",
+         R"(service said: {"a":{"url":"http://k.test/1"}})"},
+        {200, R"({"a":[{"url":1}],"url":"http://k.test/1"})", "http://k.test/1", std::nullopt},
         {500, R"({"url":"http://k.test/1"})", "", R"(HTTP 500: {"url":"http://k.test/1"})"},
     };
     for (const Row& row : keyed_rows) {
@@ -164,13 +186,36 @@ TEST(ServiceReplyTest, OneWebAddressOnlyOn2xx) {
     EXPECT_EQ(read_cut_link(404, "", "Not here\n<html>").error, "HTTP 404: Not here");
 }
 
+// A reply is read from its first 64 KiB and 32 levels deep: past either bound it is refused
+// unread, and the memory a hostile reply can cost stays bounded.
+TEST(ServiceReplyTest, KeyedRepliesAreReadWithinTheirBounds) {
+    const auto padded = [](std::size_t size) {
+        const std::string start = R"({"url":"http://k.test/1","pad":")";
+        return start + std::string(size - start.size() - 2, 'x') + "\"}";
+    };
+    EXPECT_EQ(read_keyed_reply(200, padded(kServiceReplyBytes)).link, "http://k.test/1");
+    EXPECT_EQ(read_keyed_reply(200, padded(kServiceReplyBytes + 1)).link, "");
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth - 1, '[') + std::string(depth - 1, ']');
+    };
+    const auto with = [](const std::string& value) {
+        return R"({"url":"http://k.test/1","deep":)" + value + "}";
+    };
+    EXPECT_EQ(read_keyed_reply(200, with(nested(kMaxReplyDepth))).link, "http://k.test/1");
+    EXPECT_EQ(read_keyed_reply(200, with(nested(kMaxReplyDepth + 1))).link, "");
+    // A reply of nothing but nesting is refused with its first bytes as the reason.
+    const ShortLinkReading deep = read_keyed_reply(200, std::string(5'000'000, '['));
+    EXPECT_EQ(deep.link, "");
+    EXPECT_EQ(deep.error, "service said: " + std::string(253, '[') + "...");
+}
+
 TEST(OutputFormatTest, EachFormatWritesOneLine) {
     const Record resolved{"a.test/x", "http://b.test/", 302, {{"http://a.test/x", 302, "/"}}, {}};
     const Record failed{"c\td", "", 0, {{"http://c\td", 0, ""}}, "could not connect"};
     EXPECT_EQ(format_record(OutputFormat::plain, resolved), "http://b.test/\n");
     EXPECT_EQ(format_record(OutputFormat::plain, failed), "\n");
     EXPECT_EQ(format_record(OutputFormat::tsv, resolved), "a.test/x\thttp://b.test/\n");
-    EXPECT_EQ(format_record(OutputFormat::tsv, failed), "c d\t\n");
+    EXPECT_EQ(format_record(OutputFormat::tsv, failed), "c\\x09d\t\n");
     EXPECT_EQ(format_record(OutputFormat::json, resolved),
               R"({"input":"a.test/x","result":"http://b.test/","status":302,)"
               R"("hops":[{"url":"http://a.test/x","status":302,"location":"/"}],"error":null})"
@@ -182,6 +227,39 @@ TEST(OutputFormatTest, EachFormatWritesOneLine) {
               "\n");
     const Record not_utf8{"\xFF", "", 0, {}, "x"};
     EXPECT_EQ(nlohmann::json::parse(json_line(not_utf8))["input"], "\xEF\xBF\xBD");
+}
+
+// Untrusted text reaches standard output with its control characters escaped: as
+// text/control_escape.h shows them in plain and TSV records, as JSON \u escapes in JSON.
+TEST(OutputFormatTest, ControlCharactersAreEscapedInEveryFormat) {
+    const std::string hostile = "\x1b]0;t\x07\x7f\xc2\x9b\x9b\xe2\x80\xae\t\r\n";
+    const Record record{"in" + hostile,
+                        "http://r.test/" + hostile,
+                        302,
+                        {{"http://a.test/" + hostile, 302, "/" + hostile}},
+                        "why" + hostile};
+    const std::string shown = "\\x1b]0;t\\x07\\x7f\\u009b\\x9b\\u202e\\x09\\x0d\\x0a";
+    EXPECT_EQ(plain_line(record), "http://r.test/" + shown + "\n");
+    EXPECT_EQ(tsv_line(record), "in" + shown + "\thttp://r.test/" + shown + "\n");
+    EXPECT_EQ(failure_message(record), "in" + shown + ": why" + shown);
+    const std::string json = json_line(record);
+    EXPECT_FALSE(holds_controls(std::string_view(json).substr(0, json.size() - 1))) << json;
+    const auto parsed = nlohmann::json::parse(json);
+    // The raw C1 byte is no UTF-8: it becomes U+FFFD; every other character is kept.
+    const std::string kept = "\x1b]0;t\x07\x7f\xc2\x9b\xef\xbf\xbd\xe2\x80\xae\t\r\n";
+    EXPECT_EQ(parsed["input"], "in" + kept);
+    EXPECT_EQ(parsed["result"], "http://r.test/" + kept);
+    EXPECT_EQ(parsed["hops"][0]["location"], "/" + kept);
+    EXPECT_EQ(parsed["error"], "why" + kept);
+    EXPECT_NE(json.find(std::string(R"(\u001b]0;t\u0007\u007f\u009b)") + "\xef\xbf\xbd" +
+                        R"(\u202e\t\r\n)"),
+              std::string::npos)
+        << json;
+}
+
+TEST(OutputFormatTest, AFailureMessageCutsALongInput) {
+    const Record record{std::string(1000, 'a'), "", 0, {}, "could not connect"};
+    EXPECT_EQ(failure_message(record), std::string(253, 'a') + "...: could not connect");
 }
 
 }  // namespace

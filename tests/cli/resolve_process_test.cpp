@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <thread>
 
 #include "tests/cli/cli_process.h"
@@ -35,6 +36,9 @@ protected:
         server.route("/ftp", redirect("302 Found", "ftp://files.test/x"));
         server.route("/refresh", TestServer::reply("200 OK", "Refresh: 1;url=/e\r\n"));
         server.route("/abs", redirect("302 Found", "http://elsewhere.invalid/x y"));
+        server.route("/no-location", TestServer::reply("302 Found"));
+        server.route("/to-refused", redirect("302 Found", "http://127.0.0.1:1/x"));
+        server.route("/to-missing", redirect("302 Found", "/missing"));
         // /chain/1 -> /chain/2 -> ... without end.
         server.route("*", [](const Request& request, Connection& connection) {
             if (!request.path.starts_with("/chain/")) {
@@ -123,6 +127,19 @@ TEST_F(ResolveProcessTest, BrokenChainsSayWhy) {
          {"--proxy", "no-such-proxy.invalid:8080"},
          url("/e"),
          "could not resolve proxy"},
+        {"302 without a Location", {}, url("/no-location"), "HTTP 302 without a Location"},
+        {"refused port at the second hop",
+         {"-L"},
+         url("/to-refused"),
+         "at hop 2 (" + refused + "): could not connect"},
+        {"404 at the end of a chain with --fail",
+         {"-L", "--fail"},
+         url("/to-missing"),
+         "HTTP 404 at " + url("/missing")},
+        {"404 without -L with --fail",
+         {"--fail"},
+         url("/missing"),
+         "HTTP 404 at " + url("/missing")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -158,6 +175,33 @@ TEST_F(ResolveProcessTest, MaxHopsCountsTheHopsFollowed) {
     server.route("/3/3", redirect("302 Found", "/e"));
     EXPECT_EQ(run_cli({"resolve", "-L", "--max-hops", "3", url("/3/1")}).out, url("/e") + "\n");
     EXPECT_EQ(run_cli({"resolve", "-L", "--max-hops", "2", url("/3/1")}).status, 1);
+}
+
+// Option values are decimal: "010" is ten hops, not eight.
+TEST_F(ResolveProcessTest, MaxHopsIsReadAsDecimal) {
+    const CliRun run = run_cli({"resolve", "-L", "--max-hops", "010", url("/chain/1")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(server.requests().size(), 11U);
+}
+
+// A dead final page is a result by default (the link does lead there); --fail makes it a
+// failure, and the JSON record keeps its status either way.
+TEST_F(ResolveProcessTest, FailMakesAnErrorPageAFailure) {
+    const CliRun counted = run_cli({"resolve", "-L", "--json", url("/to-missing")});
+    EXPECT_EQ(counted.status, 0);
+    const auto kept = nlohmann::json::parse(counted.out);
+    EXPECT_EQ(kept["result"], url("/missing"));
+    EXPECT_EQ(kept["status"], 404);
+
+    const CliRun failed = run_cli({"resolve", "-L", "--fail", "--json", url("/to-missing")});
+    EXPECT_EQ(failed.status, 1);
+    const auto record = nlohmann::json::parse(failed.out);
+    EXPECT_TRUE(record["result"].is_null());
+    EXPECT_EQ(record["status"], 404);
+    EXPECT_EQ(record["error"], "HTTP 404 at " + url("/missing"));
+    EXPECT_EQ(record["hops"].size(), 2U);
+    // A page below 400 stays a result.
+    EXPECT_EQ(run_cli({"resolve", "-L", "--fail", url("/a")}).status, 0);
 }
 
 TEST_F(ResolveProcessTest, APageThatDoesNotRedirectIsItsOwnResultWhenFollowing) {
@@ -218,10 +262,14 @@ TEST_F(ResolveProcessTest, JsonLinesParseOneRecordPerInput) {
     EXPECT_EQ(run.status, 1);
 }
 
+// --timeout bounds a request: under --timeout 1 a server that never answers fails within
+// a few seconds (2 s to connect, 4 s in all), far below the defaults' minute.
 TEST_F(ResolveProcessTest, AStalledServerTimesOut) {
     TestServer stalled;
     stalled.route("/", [](const Request&, Connection& connection) { connection.stall(); });
+    const auto start = std::chrono::steady_clock::now();
     const CliRun run = run_cli({"resolve", "--timeout", "1", stalled.url("/"), url("/a")});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(run.out, "\n" + url("/b") + "\n");
     EXPECT_EQ(run.err, "brevora-cli: " + stalled.url("/") + ": timed out\n");
     EXPECT_EQ(run.status, 1);

@@ -4,9 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/charset/codepage.h"
+#include <filesystem>
+#include <fstream>
+
 #include "platform/http/winhttp.h"
-#include "services/shortening_services.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/test_server.h"
 
@@ -34,39 +35,78 @@ protected:
     TestServer tls{TestCa::shared().server()};
 };
 
-// The window's own functions and the command line, asked for the same address on the same
-// server, send the same bytes.
+// The window's three services send exactly the window's requests, byte for byte: written
+// out here, so that a change in the shared request code shows.
 TEST_F(ShortenProcessTest, TheWindowsServicesSendExactlyTheWindowsRequests) {
     plain.route("*", TestServer::reply("200 OK", "", "http://t.test/1"));
     tls.route("*", TestServer::reply("200 OK", "", "scope.short_url = \" http://t.test/2 \""));
-    const Text address = utf8_to_text(kAddress);
+    const std::string host = "127.0.0.1:" + std::to_string(plain.port());
+    const std::string tls_host = "127.0.0.1:" + std::to_string(tls.port());
+    const std::string kIeAgent =
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 
-    shorten_tencent(address, plain.origin());
-    const std::string window_tencent = plain.last_request()->raw;
     EXPECT_EQ(shorten({"-s", "tencent", "--endpoint", plain.origin()}).out, "http://t.test/1\n");
-    EXPECT_EQ(plain.last_request()->raw, window_tencent);
-    EXPECT_EQ(plain.last_request()->target, std::string("/gettiny?url=") + kEncoded);
+    const std::string tencent_target = std::string("/gettiny?url=") + kEncoded;
+    EXPECT_EQ(plain.last_request()->raw, "GET " + tencent_target + " HTTP/1.1\r\nHost: " + host +
+                                             "\r\nAccept: */*\r\nReferer: http://" + host +
+                                             tencent_target + "\r\nAccept-Language: zh-cn\r\n" +
+                                             kIeAgent + "\r\n");
 
-    shorten_keyed(address, plain.origin());
-    const std::string window_keyed = plain.last_request()->raw;
     shorten({"-s", "keyed", "--endpoint", plain.origin()});
-    EXPECT_EQ(plain.last_request()->raw, window_keyed);
+    const std::string keyed_target =
+        std::string(
+            "/api.htm?format=json&key=9c4e1ab07d3f58e26b0ca4f1@e3a8c05d7b21f964ac0e5d8b2f7a61c3"
+            "&expireDate=2030-03-31&url=") +
+        kEncoded;
+    EXPECT_EQ(plain.last_request()->raw, "GET " + keyed_target + " HTTP/1.1\r\nHost: " + host +
+                                             "\r\nAccept: */*\r\nReferer: http://" + host +
+                                             keyed_target + "\r\nAccept-Language: zh-cn\r\n" +
+                                             kIeAgent + "\r\n");
 
-    shorten_sina(address, tls.origin());
-    const std::string window_sina = tls.last_request()->raw;
     EXPECT_EQ(shorten({"-s", "sina", "--endpoint", tls.origin() + "/ignored/path"}).out,
               "http://t.test/2\n");
-    EXPECT_EQ(tls.last_request()->raw, window_sina);
+    EXPECT_EQ(tls.last_request()->raw,
+              std::string("GET /share/share.php?url=") + kEncoded + "&title=Hello" + kEncoded +
+                  " HTTP/1.1\r\nHost: " + tls_host +
+                  "\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; "
+                  "Trident/5.0)\r\nAccept: text/html, application/xhtml+xml, */*\r\n"
+                  "Accept-Encoding: gbk, GB2312\r\nAccept-Language: zh-cn\r\n"
+                  "Cache-Control: no-cache\r\n\r\n");
 }
 
-TEST_F(ShortenProcessTest, TheKeyComesFromTheOptionThenTheEnvironment) {
+TEST_F(ShortenProcessTest, TheKeyComesFromTheOptionThenTheFileThenTheEnvironment) {
     plain.route("/api.htm", TestServer::reply("200 OK", "", R"({"url":"http:\/\/k.test\/1"})"));
     const std::string query_start = "/api.htm?format=json&key=";
+    const auto key_sent = [&] {
+        const std::string target = plain.last_request()->target;
+        const std::size_t end = target.find("&expireDate=");
+        return end == std::string::npos ? target : target.substr(0, end);
+    };
     shorten({"-s", "keyed", "--endpoint", plain.origin()}, {{"BREVORA_KEYED_KEY", "env-key"}});
-    EXPECT_TRUE(plain.last_request()->target.starts_with(query_start + "env-key&expireDate="));
+    EXPECT_EQ(key_sent(), query_start + "env-key");
     shorten({"-s", "keyed", "--endpoint", plain.origin(), "--key", "own-key"},
             {{"BREVORA_KEYED_KEY", "env-key"}});
-    EXPECT_TRUE(plain.last_request()->target.starts_with(query_start + "own-key&expireDate="));
+    EXPECT_EQ(key_sent(), query_start + "own-key");
+
+    // A key a person gives is percent-encoded: as it is, "&" and "#" would cut it short.
+    shorten({"-s", "keyed", "--endpoint", plain.origin(), "--key", "a&b#c d"});
+    EXPECT_EQ(key_sent(), query_start + "a%26b%23c%20d");
+    EXPECT_EQ(plain.last_request()->target.substr(key_sent().size()),
+              std::string("&expireDate=2030-03-31&url=") + kEncoded);
+    shorten({"-s", "keyed", "--endpoint", plain.origin()}, {{"BREVORA_KEYED_KEY", "e=1&f"}});
+    EXPECT_EQ(key_sent(), query_start + "e%3D1%26f");
+
+    const std::string key_file =
+        (std::filesystem::temp_directory_path() /
+         ("brevora-key-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
+            .string();
+    std::ofstream(key_file, std::ios::binary) << "  file key?\r\nsecond line\n";
+    const CliRun run =
+        shorten({"-s", "keyed", "--endpoint", plain.origin(), "--key-file", key_file},
+                {{"BREVORA_KEYED_KEY", "env-key"}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(key_sent(), query_start + "file%20key%3F");
+    std::filesystem::remove(key_file);
 }
 
 TEST_F(ShortenProcessTest, KeylessServicesAskTheirOwnAddress) {

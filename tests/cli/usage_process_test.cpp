@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/cli/cli_process.h"
+#include "tests/support/test_ca.h"
 
 namespace brevora::test {
 namespace {
@@ -11,7 +15,8 @@ constexpr const char* kUsage =
     "usage: brevora-cli resolve [options] [LINK...]\n"
     "       brevora-cli shorten [options] [ADDRESS...]\n"
     "       brevora-cli services\n"
-    "       brevora-cli --help | --version\n";
+    "       brevora-cli --help | --version\n"
+    "Run 'brevora-cli COMMAND --help' for the options of a command.\n";
 
 TEST(UsageProcessTest, UsageErrorsGiveOneLineAndTheUsageWithStatus2) {
     struct Row {
@@ -20,14 +25,42 @@ TEST(UsageProcessTest, UsageErrorsGiveOneLineAndTheUsageWithStatus2) {
     };
     const Row rows[] = {
         {{}, "a command is needed: resolve, shorten or services"},
-        {{"resolve", "--bogus"}, "The following argument was not expected: --bogus"},
-        {{"frobnicate"}, "The following argument was not expected: frobnicate"},
-        {{"resolve", "-j", "0", "x"}, "--jobs: Value 0 not in range 1 to 1024"},
-        {{"resolve", "--jobs", "many"}, "--jobs: Value many not in range 1 to 1024"},
-        {{"resolve", "--timeout", "-1", "x"}, "--timeout: Value -1 not in range 1 to 86400"},
+        {{"resolve", "--bogus"}, "unknown option: --bogus"},
+        {{"frobnicate"}, "unknown command: frobnicate"},
+        {{"services", "extra"}, "unexpected argument: extra"},
+        {{"resolve", "--timeout"}, "--timeout needs a value"},
+        {{"resolve", "-j", "0", "x"}, "--jobs: 0 is not a whole number from 1 to 1024"},
+        {{"resolve", "--jobs", "many"}, "--jobs: many is not a whole number from 1 to 1024"},
+        {{"resolve", "--timeout", "-1", "x"},
+         "--timeout: -1 is not a whole number from 1 to 86400"},
+        // Values are decimal: CLI11 alone takes "0x10" and reads "010" as eight.
+        {{"resolve", "-j", "0x10", "x"}, "--jobs: 0x10 is not a whole number from 1 to 1024"},
+        {{"resolve", "--max-time", "1e3", "x"},
+         "--max-time: 1e3 is not a whole number from 1 to 86400"},
+        {{"resolve", "-L", "--max-hops", "1001", "x"},
+         "--max-hops: 1001 is not a whole number from 1 to 1000"},
+        {{"resolve", "-j", "99999999999999999999", "x"},
+         "--jobs: 99999999999999999999 is not a whole number from 1 to 1024"},
         {{"shorten", "-s", "nope", "x"}, "unknown service: nope (see brevora-cli services)"},
         {{"shorten", "--endpoint", "ftp://h", "x"},
          "--endpoint: not an http or https address: ftp://h"},
+        // Options that contradict each other.
+        {{"resolve", "--tsv", "--json", "x"},
+         "--tsv and --json cannot be used together: choose one output format"},
+        {{"shorten", "--json", "--tsv", "x"},
+         "--tsv and --json cannot be used together: choose one output format"},
+        {{"resolve", "--max-hops", "3", "x"},
+         "--max-hops needs -L: without it one request is made"},
+        {{"resolve", "-L", "--raw", "x"},
+         "--raw cannot be used with -L: a followed chain ends at an absolute address"},
+        {{"shorten", "-s", "keyed", "--key", "k", "--key-file", "/dev/null", "x"},
+         "--key and --key-file cannot be used together: give the key once"},
+        {{"shorten", "-s", "keyed", "--key-file", "/nonexistent/key", "x"},
+         "--key-file: no key on the first line of /nonexistent/key"},
+        {{"resolve", "--cacert", "/nonexistent/ca.pem", "x"},
+         "--cacert: file does not exist: /nonexistent/ca.pem"},
+        // What the terminal gets of an argument is escaped.
+        {{"\x1b]0;title\x07"}, "unknown command: \\x1b]0;title\\x07"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.arguments));
@@ -38,6 +71,44 @@ TEST(UsageProcessTest, UsageErrorsGiveOneLineAndTheUsageWithStatus2) {
     }
 }
 
+// A file of further CAs that holds no certificate is a usage error at start: else every
+// https link would fail with "certificate not trusted" and hide the cause.
+TEST(UsageProcessTest, CaFileWithoutACertificateIsAUsageError) {
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() /
+        ("brevora-cacert-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(directory);
+    struct Row {
+        const char* name;
+        std::string content;
+        bool usable;
+    };
+    const Row rows[] = {
+        {"empty", "", false},
+        {"text", "not a certificate\n", false},
+        {"a key only", TestCa::shared().server().key_pem, false},
+        {"broken PEM",
+         "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n",
+         false},
+        {"the CA", TestCa::shared().ca_pem(), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = (directory / row.name).string();
+        std::ofstream(file, std::ios::binary) << row.content;
+        // An address nothing listens on: the usage check comes before any request.
+        const CliRun run = run_cli({"resolve", "-q", "--cacert", file, "http://127.0.0.1:1/"});
+        if (row.usable) {
+            EXPECT_EQ(run.status, 1) << run.err;
+        } else {
+            EXPECT_EQ(run.err,
+                      "brevora-cli: --cacert: no PEM certificate in " + file + "\n" + kUsage);
+            EXPECT_EQ(run.status, 2);
+        }
+    }
+    std::filesystem::remove_all(directory);
+}
+
 TEST(UsageProcessTest, VersionAndHelpGoToStandardOutput) {
     const CliRun version = run_cli({"--version"});
     EXPECT_EQ(version.out, "brevora-cli 1.0.0\n");
@@ -45,6 +116,9 @@ TEST(UsageProcessTest, VersionAndHelpGoToStandardOutput) {
     const CliRun help = run_cli({"resolve", "--help"});
     EXPECT_NE(help.out.find("--follow"), std::string::npos) << help.out;
     EXPECT_EQ(help.status, 0);
+    // The command is not optional.
+    const CliRun top = run_cli({"--help"});
+    EXPECT_NE(top.out.find("Usage: brevora-cli [OPTIONS] COMMAND\n"), std::string::npos) << top.out;
 }
 
 TEST(UsageProcessTest, ServicesListsEachServiceWithItsEndpoint) {

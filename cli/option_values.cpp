@@ -1,0 +1,70 @@
+#include "cli/option_values.h"
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <fstream>
+#include <memory>
+
+#include "cli/ascii_text.h"
+#include "text/control_escape.h"
+
+namespace brevora::cli {
+namespace {
+
+// A value shown back in a usage error: a person typed it, but it may be long.
+constexpr std::size_t kShownValueBytes = 40;
+// A key file is one short line, never read whole however large the file.
+constexpr std::size_t kLongestLine = 4096;
+
+}  // namespace
+
+CLI::Validator whole_number(int low, int high) {
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& value) -> std::string {
+            const std::size_t first_digit = value.find_first_not_of('0');
+            const std::string digits =
+                first_digit == std::string::npos ? "0" : value.substr(first_digit);
+            const bool decimal = !value.empty() && digits.size() <= 9 &&
+                                 value.find_first_not_of("0123456789") == std::string::npos;
+            const long number = decimal ? std::stol(digits) : 0;
+            if (!decimal || number < low || number > high) {
+                return cut_text(value, kShownValueBytes) + " is not a whole number from " + range;
+            }
+            value = digits;
+            return {};
+        },
+        "whole number from " + range);
+}
+
+bool holds_certificate(const std::string& pem_path) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> file(BIO_new_file(pem_path.c_str(), "r"),
+                                                         &BIO_free);
+    if (!file) {
+        return false;
+    }
+    X509* certificate = PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr);
+    X509_free(certificate);
+    return certificate != nullptr;
+}
+
+std::optional<std::string> first_line_of_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text(kLongestLine + 1, '\0');
+    if (!file.read(text.data(), static_cast<std::streamsize>(text.size())) && !file.eof()) {
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos && text.size() > kLongestLine) {
+        return std::nullopt;
+    }
+    const std::string_view line = trim_blanks(std::string_view(text).substr(0, end));
+    if (line.empty()) {
+        return std::nullopt;
+    }
+    return std::string(line);
+}
+
+}  // namespace brevora::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+
+// Checks of option values shared by the commands' option sets.
+namespace brevora::cli {
+
+// A whole number from low to high, written in decimal: CLI11 alone reads "010" as octal
+// and takes "0x10". Leading zeros are dropped before CLI11 converts the value.
+CLI::Validator whole_number(int low, int high);
+
+// Whether the file holds at least one PEM certificate that parses; a file that cannot be
+// read holds none.
+bool holds_certificate(const std::string& pem_path);
+
+// The first line of a small file, without its line break and surrounding blanks; nothing
+// when the file cannot be read, or that line is empty or longer than 4 KiB.
+std::optional<std::string> first_line_of_file(const std::string& path);
+
+}  // namespace brevora::cli
