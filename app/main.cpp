@@ -2,7 +2,7 @@
 #include "app/main_window_design.h"
 #include "net/event_pump.h"
 #include "platform/automation/com_apartment.h"
-#include "platform/builtin_classes.h"
+#include "platform/classes/builtin_classes.h"
 #include "platform/ui/window_toolkit.h"
 
 int main(int argc, char** argv) {

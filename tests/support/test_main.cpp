@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "net/event_pump.h"
-#include "platform/builtin_classes.h"
+#include "platform/classes/builtin_classes.h"
 #include "platform/ui/window_toolkit.h"
 
 // One QApplication, the built-in automation classes and the window's event pump for every
