@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     const brevora::ComScope com;
     brevora::register_builtin_classes();
     brevora::WindowToolkit toolkit(argc, argv);
-    brevora::set_application_identity();
+    brevora::set_application_identity(brevora::application_identity());
     if (!brevora::load_start_window(brevora::main_window_design(),
                                     brevora::main_window_bindings())) {
         return 1;
