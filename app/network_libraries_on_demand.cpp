@@ -10,11 +10,12 @@
 // is named in the program nor loaded before its first request. A module that cannot be
 // opened ends the program with the loader's message, as a missing library did at start.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/http/base64.h"
@@ -31,13 +32,12 @@ namespace {
 // The module lies at the same place relative to the program in the build tree and where
 // it is installed (BREVORA_HTTP_MODULE: a path relative to the program's folder).
 std::string module_path() {
-    std::string program(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", program.data(), program.size());
-    if (length <= 0 || static_cast<std::size_t>(length) == program.size()) {
-        fail("cannot tell where the program lies");
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        fail("cannot tell where the program lies: " + error.message());
     }
-    program.resize(static_cast<std::size_t>(length));
-    return program.substr(0, program.rfind('/') + 1) + BREVORA_HTTP_MODULE;
+    return (program.parent_path() / BREVORA_HTTP_MODULE).string();
 }
 
 const curl::ModuleFunctions& module() {
@@ -46,7 +46,8 @@ const curl::ModuleFunctions& module() {
         void* library = dlopen(module_path().c_str(), RTLD_NOW | RTLD_LOCAL);
         void* entry = library != nullptr ? dlsym(library, kHttpModuleEntry) : nullptr;
         if (entry == nullptr) {
-            fail(dlerror());
+            const char* why = dlerror();
+            fail(why != nullptr ? why : "the HTTP module has no entry point");
         }
         const auto* table = reinterpret_cast<const curl::ModuleFunctions* (*)()>(entry)();
         if (table->size != sizeof(curl::ModuleFunctions)) {
