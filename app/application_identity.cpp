@@ -1,90 +1,11 @@
 #include "app/application_identity.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QGuiApplication>
-#include <QImage>
-#include <QObject>
-#include <QPixmap>
-#include <QString>
-#include <QTimer>
-#include <QWidget>
-
-#include <optional>
-
 #include "app/compiled_in_icon.h"
 
 namespace brevora {
-namespace {
 
-// Looking an icon up reads the whole theme description (hicolor's alone lists hundreds of
-// folders): it takes longer than building and showing the window.
-std::optional<QIcon> theme_icon() {
-    const QString name = QLatin1String(kApplicationId);
-    if (!QIcon::hasThemeIcon(name)) {
-        return std::nullopt;
-    }
-    return QIcon::fromTheme(name);
-}
-
-// Watches a window for its first paint, then looks the theme icon up from the event loop,
-// once the painted window has gone to the screen. A child of the window: it goes with it.
-class ThemeIconAfterPaint : public QObject {
-public:
-    explicit ThemeIconAfterPaint(QWidget* window) : QObject(window) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                adopt_theme_icon();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-};
-
-}  // namespace
-
-QIcon compiled_in_icon() {
-    QIcon icon;
-    for (const IconImage& image : compiled_in_icon_images()) {
-        // The image only borrows the pixels, which live as long as the program.
-        const QImage pixels(reinterpret_cast<const uchar*>(image.pixels), image.side, image.side,
-                            QImage::Format_ARGB32_Premultiplied);
-        icon.addPixmap(QPixmap::fromImage(pixels));
-    }
-    return icon;
-}
-
-QIcon application_icon() {
-    if (std::optional<QIcon> icon = theme_icon()) {
-        return *icon;
-    }
-    return compiled_in_icon();
-}
-
-void set_application_identity() {
-    QCoreApplication::setApplicationName(QLatin1String(kApplicationName));
-    QCoreApplication::setApplicationVersion(QStringLiteral(BREVORA_VERSION));
-    QGuiApplication::setDesktopFileName(QLatin1String(kApplicationId));
-    QApplication::setWindowIcon(compiled_in_icon());
-}
-
-void adopt_theme_icon() {
-    if (std::optional<QIcon> icon = theme_icon()) {
-        QApplication::setWindowIcon(*icon);
-    }
-}
-
-void adopt_theme_icon_after_first_paint(QWidget* window) {
-    if (window != nullptr) {
-        new ThemeIconAfterPaint(window);
-    }
+ApplicationIdentity application_identity() {
+    return {kApplicationId, kApplicationName, BREVORA_VERSION, compiled_in_icon_images()};
 }
 
 }  // namespace brevora

@@ -2,7 +2,7 @@
 #include "app/main_window_design.h"
 #include "net/event_pump.h"
 #include "platform/automation/com_apartment.h"
-#include "platform/builtin_classes.h"
+#include "platform/classes/builtin_classes.h"
 #include "platform/ui/window_toolkit.h"
 
 int main(int argc, char** argv) {
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     const brevora::ComScope com;
     brevora::register_builtin_classes();
     brevora::WindowToolkit toolkit(argc, argv);
-    brevora::set_application_identity();
+    brevora::set_application_identity(brevora::application_identity());
     if (!brevora::load_start_window(brevora::main_window_design(),
                                     brevora::main_window_bindings())) {
         return 1;

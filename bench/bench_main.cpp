@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "platform/builtin_classes.h"
+#include "platform/classes/builtin_classes.h"
 
 // The benchmarks' main: the clients they measure create the built-in automation classes,
 // which a program registers before anything else.

@@ -7,7 +7,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/services_command.h"
-#include "platform/builtin_classes.h"
+#include "platform/classes/builtin_classes.h"
 #include "platform/http/curl_transfer.h"
 
 namespace brevora::cli {

@@ -22,11 +22,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The libraries come from the binaries. The window program opens libcurl and OpenSSL only at
-# its first request (app/network_libraries_on_demand.cpp), out of dpkg-shlibdeps' sight;
-# brevora-cli links them, and the dependencies it brings serve both programs. The window
-# also needs a font with Chinese glyphs, Qt's X11 platform plugin (the Qt libraries only
-# recommend it) and the hicolor theme's index, without which Qt finds no icon in it.
+# The libraries come from the binaries, the window program's private HTTP module
+# (lib/brevora/libbrevora-http.so, opened at its first request) among them: the module
+# links libcurl and OpenSSL, the program itself does not. The window also needs a font with
+# Chinese glyphs, Qt's X11 platform plugin (the Qt libraries only recommend it) and the
+# hicolor theme's index, without which Qt finds no icon in it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-qpa-plugins, hicolor-icon-theme")
 

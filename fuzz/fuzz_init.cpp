@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/builtin_classes.h"
+#include "platform/classes/builtin_classes.h"
 
 // Linked into every fuzz target: the code under test creates the built-in automation
 // classes, which a program registers before its first input.

@@ -3,11 +3,9 @@
 #include <string_view>
 
 #include "platform/charset/text_types.h"
+#include "platform/http/base64.h"
 
 namespace brevora {
-
-// Standard base64 (RFC 4648 alphabet, '=' padding, no line breaks); empty for empty data.
-Text base64_encode(const Bytes& data);
 
 // "Basic " followed by the base64 of the bytes user ":" password (code-page bytes, no
 // terminator), the value of an Authorization or Proxy-Authorization header.

@@ -26,6 +26,12 @@ entry=/usr/share/applications/io.github.brevora.Brevora.desktop
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 [ -n "$wm_class" ] || fail "$entry names no StartupWMClass"
 man -w brevora >/dev/null || fail "man brevora finds no page"
+# The window program opens its HTTP module (and with it libcurl and OpenSSL) only at its
+# first request, so starting it below would not show a module that cannot load.
+module=$(grep '/brevora/libbrevora-http\.so$' "$installed") || fail "no HTTP module installed"
+if ldd "$module" | grep 'not found'; then
+    fail "$module needs libraries the package does not bring"
+fi
 
 # A bare Xvfb has no session bus; an address that cannot exist keeps libdbus from forking a
 # launcher to look for one.

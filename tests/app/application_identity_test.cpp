@@ -2,6 +2,8 @@
 
 #include "app/application_identity.h"
 
+#include "app/compiled_in_icon.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -74,7 +76,7 @@ bool wait_for_icon_name(const QString& name, int timeout_ms) {
 }
 
 TEST(ApplicationIdentityTest, NamesTheWindowClassAndTheDesktopEntry) {
-    set_application_identity();
+    set_application_identity(application_identity());
     // The window class; the desktop entry's StartupWMClass names it.
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Brevora"));
     EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("io.github.brevora.Brevora"));
@@ -82,7 +84,7 @@ TEST(ApplicationIdentityTest, NamesTheWindowClassAndTheDesktopEntry) {
 }
 
 TEST(ApplicationIdentityTest, CompiledInIconHasTheRenderedPixelsInEverySize) {
-    const QIcon icon = compiled_in_icon();
+    const QIcon icon = icon_of(compiled_in_icon_images());
     EXPECT_EQ(icon.availableSizes(),
               (QList<QSize>{QSize(48, 48), QSize(128, 128), QSize(256, 256)}));
     for (const int side : {48, 128, 256}) {
@@ -103,7 +105,7 @@ TEST(ApplicationIdentityTest, WithoutAnInstalledIconTheCompiledInOneServesInEver
     ASSERT_TRUE(empty_theme.isValid());
     const IconThemeScope theme(empty_theme.path());
 
-    const QIcon icon = application_icon();
+    const QIcon icon = application_icon(application_identity());
     EXPECT_TRUE(icon.name().isEmpty()) << icon.name().toStdString();
     const QList<QSize> sizes = icon.availableSizes();
     for (const QSize size : {QSize(48, 48), QSize(128, 128), QSize(256, 256)}) {
@@ -117,7 +119,8 @@ TEST(ApplicationIdentityTest, AnInstalledIconComesFromTheIconTheme) {
     ASSERT_TRUE(make_theme(icons.path(), true));
     const IconThemeScope theme(icons.path());
 
-    EXPECT_EQ(application_icon().name(), QStringLiteral("io.github.brevora.Brevora"));
+    EXPECT_EQ(application_icon(application_identity()).name(),
+              QStringLiteral("io.github.brevora.Brevora"));
 }
 
 // The window starts with the compiled-in icon whatever the theme holds (the theme is not
@@ -138,7 +141,7 @@ TEST(ApplicationIdentityTest, StartsWithTheCompiledInIconAndAdoptsTheThemeIcon) 
         ASSERT_TRUE(make_theme(icons.path(), row.theme_has_icon));
         const IconThemeScope theme(icons.path());
 
-        set_application_identity();
+        set_application_identity(application_identity());
         EXPECT_TRUE(QApplication::windowIcon().name().isEmpty());
         EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 3);
         adopt_theme_icon();
@@ -152,7 +155,7 @@ TEST(ApplicationIdentityTest, AdoptsTheThemeIconOnlyOnceTheWindowHasBeenPainted)
     ASSERT_TRUE(icons.isValid());
     ASSERT_TRUE(make_theme(icons.path(), true));
     const IconThemeScope theme(icons.path());
-    set_application_identity();
+    set_application_identity(application_identity());
     QWidget window;
     adopt_theme_icon_after_first_paint(&window);
 

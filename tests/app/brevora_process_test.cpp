@@ -86,9 +86,11 @@ TEST_F(BrevoraProcessTest, ClosingDuringACopyDelayEndsTheProgram) {
     expect_clean_exit();
 }
 
-// libcurl and OpenSSL are not needed to show the window; they load with the first request.
+// libcurl and OpenSSL are not needed to show the window; they load with the program's HTTP
+// module at the first request.
 TEST_F(BrevoraProcessTest, LoadsTheNetworkLibrariesAtTheFirstRequest) {
-    const QStringList libraries = {QStringLiteral("libcurl.so.4"), QStringLiteral("libssl.so.3"),
+    const QStringList libraries = {QStringLiteral("libbrevora-http.so"),
+                                   QStringLiteral("libcurl.so.4"), QStringLiteral("libssl.so.3"),
                                    QStringLiteral("libcrypto.so.3")};
     EXPECT_EQ(loaded(libraries), "");
 
@@ -99,7 +101,7 @@ TEST_F(BrevoraProcessTest, LoadsTheNetworkLibrariesAtTheFirstRequest) {
     ASSERT_TRUE(brevora_->type(QString::fromStdString(server.url("/s"))));
     ASSERT_TRUE(brevora_->click(at::kResolve));
     ASSERT_TRUE(LocalServices::wait_for_request(server, "/s").has_value());
-    EXPECT_EQ(loaded(libraries), "libcurl.so.4 libssl.so.3 libcrypto.so.3");
+    EXPECT_EQ(loaded(libraries), "libbrevora-http.so libcurl.so.4 libssl.so.3 libcrypto.so.3");
 
     ASSERT_TRUE(brevora_->press(QStringLiteral("Escape")));
     expect_clean_exit();

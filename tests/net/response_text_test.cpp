@@ -8,7 +8,7 @@
 #include "net/event_pump.h"
 #include "platform/automation/automation_registry.h"
 #include "platform/automation/com_apartment.h"
-#include "platform/charset/text_stream_class.h"
+#include "platform/classes/text_stream_class.h"
 #include "tests/support/gbk.h"
 
 namespace brevora {

@@ -7,7 +7,7 @@
 
 #include "platform/automation/automation_registry.h"
 #include "platform/automation/com_apartment.h"
-#include "platform/regex/regexp_class.h"
+#include "platform/classes/regexp_class.h"
 #include "tests/support/gbk.h"
 
 namespace brevora {

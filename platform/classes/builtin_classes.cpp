@@ -1,9 +1,9 @@
-#include "platform/builtin_classes.h"
+#include "platform/classes/builtin_classes.h"
 
 #include "platform/automation/automation_registry.h"
-#include "platform/charset/text_stream_class.h"
-#include "platform/http/http_request_class.h"
-#include "platform/regex/regexp_class.h"
+#include "platform/classes/text_stream_class.h"
+#include "platform/classes/http_request_class.h"
+#include "platform/classes/regexp_class.h"
 
 namespace brevora {
 

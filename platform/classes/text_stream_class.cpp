@@ -1,4 +1,4 @@
-#include "platform/charset/text_stream_class.h"
+#include "platform/classes/text_stream_class.h"
 
 #include <algorithm>
 #include <memory>

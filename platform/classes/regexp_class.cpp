@@ -1,4 +1,4 @@
-#include "platform/regex/regexp_class.h"
+#include "platform/classes/regexp_class.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/http/http_request_class.h"
+#include "platform/classes/http_request_class.h"
 
 #include <algorithm>
 #include <cmath>
