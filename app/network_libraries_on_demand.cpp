@@ -66,6 +66,19 @@ bool http_and_https_available() {
     return module().http_and_https_available();
 }
 
+TransferFailure open_request(RequestOptions& options, std::string_view method,
+                             std::string_view url) {
+    return module().open_request(options, method, url);
+}
+
+bool set_request_header(HeaderLines& headers, std::string_view name, std::string_view value) {
+    return module().set_request_header(headers, name, value);
+}
+
+TransferRequest build_transfer_request(const RequestOptions& options, Bytes body) {
+    return module().build_transfer_request(options, std::move(body));
+}
+
 TransferResult perform(const TransferRequest& request) {
     return module().perform(request);
 }

@@ -1,12 +1,9 @@
 #include "cli/option_values.h"
 
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <fstream>
-#include <memory>
 
 #include "cli/ascii_text.h"
+#include "platform/http/curl_transfer.h"
 #include "text/control_escape.h"
 
 namespace brevora::cli {
@@ -39,14 +36,7 @@ CLI::Validator whole_number(int low, int high) {
 }
 
 bool holds_certificate(const std::string& pem_path) {
-    const std::unique_ptr<BIO, decltype(&BIO_free)> file(BIO_new_file(pem_path.c_str(), "r"),
-                                                         &BIO_free);
-    if (!file) {
-        return false;
-    }
-    X509* certificate = PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr);
-    X509_free(certificate);
-    return certificate != nullptr;
+    return curl::holds_pem_certificate(pem_path);
 }
 
 std::optional<std::string> first_line_of_file(const std::string& path) {

@@ -135,4 +135,8 @@ bool valid_method(std::string_view method);
 // TLS connection of the process. The file is read when the next connection is set up.
 void add_trusted_ca_file(std::string pem_path);
 
+// Whether the file holds at least one PEM certificate that parses: a file that cannot be
+// read, or holds none, would otherwise fail every later TLS connection one by one.
+bool holds_pem_certificate(const std::string& pem_path);
+
 }  // namespace brevora::curl

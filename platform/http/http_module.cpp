@@ -9,6 +9,9 @@ brevora_http_module() {
     static constexpr curl::ModuleFunctions kFunctions = {
         sizeof(curl::ModuleFunctions),
         curl::http_and_https_available,
+        curl::open_request,
+        curl::set_request_header,
+        curl::build_transfer_request,
         curl::perform,
         curl::valid_header,
         curl::valid_method,

@@ -21,6 +21,11 @@ struct ModuleFunctions {
     // into a module whose table is laid out otherwise.
     std::size_t size;
     bool (*http_and_https_available)();
+    TransferFailure (*open_request)(RequestOptions& options, std::string_view method,
+                                    std::string_view url);
+    bool (*set_request_header)(HeaderLines& headers, std::string_view name,
+                               std::string_view value);
+    TransferRequest (*build_transfer_request)(const RequestOptions& options, Bytes body);
     TransferResult (*perform)(const TransferRequest& request);
     bool (*valid_header)(std::string_view name, std::string_view value);
     bool (*valid_method)(std::string_view method);

@@ -1,5 +1,6 @@
 #include "platform/http/trusted_certificates.h"
 
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -96,6 +97,17 @@ void add_trusted_ca_file(std::string pem_path) {
     std::lock_guard lock(trusted_mutex());
     trusted_files().push_back(std::move(pem_path));
     trusted_store().reset();  // the next connection builds it anew, with this file
+}
+
+bool holds_pem_certificate(const std::string& pem_path) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> file(BIO_new_file(pem_path.c_str(), "r"),
+                                                         &BIO_free);
+    if (!file) {
+        return false;
+    }
+    X509* certificate = PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr);
+    X509_free(certificate);
+    return certificate != nullptr;
 }
 
 }  // namespace brevora::curl
