@@ -83,6 +83,10 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         std::string(kProgramName));
     app.set_version_flag("--version", std::string(kProgramName) + " " + BREVORA_VERSION);
     app.require_subcommand(0, 1);
+    // Set before the commands are added: they inherit it.
+    app.footer(
+        "Exit status: 0 every input gave a result, 1 at least one gave none, 2 usage error,\n"
+        "3 standard output could not be written (a full disk).");
 
     CLI::App* resolve =
         app.add_subcommand("resolve", "print the address each short link redirects to");
