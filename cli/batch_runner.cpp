@@ -209,6 +209,35 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
     std::size_t handed_out = 0;
     bool stopped = false;
     for (;;) {
+        // Records first: a stopped sink takes no further input, and room made in the
+        // window is taken up before the loop waits.
+        bool handed = false;
+        while (!stopped && !window.empty() && window.front().job->done) {
+            Owed owed = std::move(window.front());
+            window.pop_front();
+            Job& job = *owed.job;
+            const std::size_t repeat_bytes = kEntryBytes + owed.input.size();
+            bool more = true;
+            if (owed.input == job.record.input) {
+                more = sink(job.record);
+            } else {
+                Record repeat = job.record;
+                repeat.input = std::move(owed.input);
+                more = sink(repeat);
+            }
+            if (owed.first) {
+                waiting_bytes -= record_bytes(job.record);
+                seen.settle(job, settings.keep_hops);
+            } else {
+                waiting_bytes -= repeat_bytes;
+            }
+            ++handed_out;
+            handed = true;
+            stopped = !more;
+        }
+        if (handed) {
+            idle();
+        }
         while (!stopped && loop.unfinished() < workers && window.size() < kWaitingRecords &&
                waiting_bytes < kWaitingBytes) {
             std::optional<InputItem> item = reader.take();
@@ -237,35 +266,13 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
                 waiting_bytes += record_bytes(job->record);
             });
         }
-        bool handed = false;
-        while (!stopped && !window.empty() && window.front().job->done) {
-            Owed owed = std::move(window.front());
-            window.pop_front();
-            Job& job = *owed.job;
-            const std::size_t repeat_bytes = kEntryBytes + owed.input.size();
-            bool more = true;
-            if (owed.input == job.record.input) {
-                more = sink(job.record);
-            } else {
-                Record repeat = job.record;
-                repeat.input = std::move(owed.input);
-                more = sink(repeat);
-            }
-            if (owed.first) {
-                waiting_bytes -= record_bytes(job.record);
-                seen.settle(job, settings.keep_hops);
-            } else {
-                waiting_bytes -= repeat_bytes;
-            }
-            ++handed_out;
-            handed = true;
-            stopped = !more;
-        }
-        if (handed) {
-            idle();
-        }
         if (loop.unfinished() == 0 && (stopped || (window.empty() && reader.exhausted()))) {
             return handed_out;
+        }
+        // A record that needs no work (a repeat of a finished input, an input with an
+        // error) goes out without waiting for anything.
+        if (!stopped && !window.empty() && window.front().job->done) {
+            continue;
         }
         loop.run_once();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +39,8 @@ std::string comparison_key(std::string_view address);
 class InputSource {
 public:
     explicit InputSource(std::istream& lines);
-    InputSource(std::vector<std::string> arguments, std::istream& standard_input);
+    explicit InputSource(std::vector<std::string> arguments,
+                         std::istream& standard_input = std::cin);
 
     // The next input to work on; nothing once the inputs are exhausted.
     std::optional<InputItem> next();
