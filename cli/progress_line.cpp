@@ -13,8 +13,7 @@ constexpr std::chrono::milliseconds kRedrawEvery{100};
 
 }  // namespace
 
-ProgressLine::ProgressLine(bool enabled, std::optional<std::size_t> total,
-                           bool output_on_terminal)
+ProgressLine::ProgressLine(bool enabled, std::optional<std::size_t> total, bool output_on_terminal)
     : enabled_(enabled && total.value_or(2) > 1),
       total_(total),
       output_on_terminal_(output_on_terminal) {}

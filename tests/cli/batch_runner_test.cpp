@@ -45,7 +45,8 @@ BatchSettings jobs(int count, bool keep_hops = true) {
 InputWork instant(std::atomic<std::size_t>& calls, std::size_t result_bytes = 1) {
     return [&calls, result_bytes](const InputItem& item) {
         ++calls;
-        return Record{item.text, std::string(result_bytes, 'r'), 200, {{item.address, 302, "/x"}}, {}};
+        return Record{
+            item.text, std::string(result_bytes, 'r'), 200, {{item.address, 302, "/x"}}, {}};
     };
 }
 
@@ -164,8 +165,7 @@ TEST(BatchRunnerTest, ARepeatKeepsItsHopsOnlyWhenTheOutputWritesThem) {
 // through a few times over, the first input is asked again; the one just before is not.
 TEST(BatchRunnerTest, ForgetsTheOldestRepeatsBeyondItsBytes) {
     const std::size_t quarter = kRememberedBytes / 4;
-    InputSource inputs(std::vector<std::string>{"a", "b", "c", "d", "e", "f", "e", "a"},
-                       std::cin);
+    InputSource inputs(std::vector<std::string>{"a", "b", "c", "d", "e", "f", "e", "a"}, std::cin);
     std::atomic<std::size_t> calls = 0;
     std::vector<std::string> worked;
     const InputWork work = [&](const InputItem& item) {
@@ -197,8 +197,8 @@ TEST(BatchRunnerTest, AFalseSinkStopsTakingInputs) {
     }
     InputSource inputs(arguments, std::cin);
     std::atomic<std::size_t> calls = 0;
-    const std::size_t handed =
-        run_batch(inputs, jobs(2), instant(calls), [](const Record&) { return false; }, [] {});
+    const std::size_t handed = run_batch(
+        inputs, jobs(2), instant(calls), [](const Record&) { return false; }, [] {});
     EXPECT_EQ(handed, 1U);
     EXPECT_EQ(calls.load(), 2U);
 }

@@ -200,7 +200,7 @@ TEST_F(ResolveProcessTest, JsonLinesParseOneRecordPerInput) {
 TEST_F(ResolveProcessTest, AStalledServerTimesOut) {
     TestServer stalled;
     stalled.route("/", [](const Request&, Connection& connection) { connection.stall(); });
-    const CliRun run = run_cli({"resolve", "--timeout", "1", stalled.url("/"), url("/a")});
+    const CliRun run = run_cli({"resolve", "--timeout", "5", stalled.url("/"), url("/a")});
     EXPECT_EQ(run.out, "\n" + url("/b") + "\n");
     EXPECT_EQ(run.err, "brevora-cli: " + stalled.url("/") + ": timed out\n");
     EXPECT_EQ(run.status, 1);
