@@ -14,6 +14,7 @@
 #include "cli/input_lines.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/test_server.h"
+#include "tests/support/watchdog.h"
 
 namespace brevora::test {
 namespace {
@@ -97,6 +98,7 @@ TEST(BatchProcessTest, EachRecordOfATrickledInputComesBeforeTheNextLine) {
 // Output blocked (nobody reads it): the program stops reading its input after a bounded
 // amount, however much is offered.
 TEST(BatchProcessTest, StopsReadingInputWhileOutputIsBlocked) {
+    const Watchdog watchdog("a batch of 200,000 repeats", std::chrono::seconds(120));
     TestServer server;
     FastLinks fast(server);
     ChildProcess cli({cli_program(), "resolve", "-q", "-j", "4"});
