@@ -6,6 +6,7 @@
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
+#include "text/control_escape.h"
 
 namespace brevora::cli {
 
@@ -27,9 +28,8 @@ int run_over_inputs(const CommonOptions& options, const InputWork& work) {
                 if (!flush_output()) {
                     return false;
                 }
-                // ESCAPE-CONTROLS: the input and the reason go through
-                // escape_controls (text/control_escape.h) once it is merged.
-                tell(record.input + ": " + record.error.value_or("no result"));
+                // The input and the reason may hold anything a terminal acts on.
+                tell(escape_controls(record.input + ": " + record.error.value_or("no result")));
             }
         }
         progress.advance();

@@ -71,8 +71,11 @@ std::string comparison_key(std::string_view address) {
     const std::string_view host_port =
         at == std::string_view::npos ? authority : authority.substr(at + 1);
     // A bracketed IPv6 address holds colons of its own.
-    const std::size_t host_end =
-        host_port.starts_with('[') ? host_port.find(']') + 1 : host_port.find(':');
+    std::size_t host_end = host_port.find(':');
+    if (host_port.starts_with('[')) {
+        const std::size_t bracket = host_port.find(']');
+        host_end = bracket == std::string_view::npos ? bracket : bracket + 1;
+    }
     std::string_view host = host_port.substr(0, std::min(host_end, host_port.size()));
     std::string_view port = host_port.substr(host.size());
     if (port.starts_with(':')) {

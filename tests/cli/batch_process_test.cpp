@@ -243,5 +243,15 @@ TEST(BatchProcessTest, InputEdges) {
     }
 }
 
+// An input is echoed in a reason with its control characters escaped, never raw.
+TEST(BatchProcessTest, AReasonShowsAnInputsControlCharactersEscaped) {
+    const CliRun run = run_cli({"resolve", "\x1b]0;title\x07\x1b[2J.invalid"});
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.starts_with("brevora-cli: \\x1b]0;title\\x07\\x1b[2J.invalid: "))
+        << run.err;
+    EXPECT_EQ(run.status, 1);
+}
+
 }  // namespace
 }  // namespace brevora::test
