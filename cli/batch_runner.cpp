@@ -120,10 +120,12 @@ public:
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
 
-    // The next input read, or nothing when none is waiting yet.
+    // The next input read, or nothing when none is waiting yet: then the next one read
+    // (or the end of the inputs) wakes the batch.
     std::optional<InputItem> take() {
         const std::lock_guard lock(mutex_);
         if (ready_.empty()) {
+            wanted_ = true;
             return std::nullopt;
         }
         InputItem item = std::move(ready_.front());
@@ -155,16 +157,17 @@ private:
                 lock.unlock();
                 std::optional<InputItem> item = inputs_.next();
                 lock.lock();
-                // Judged now, not before the read: the batch may have taken everything
-                // while this thread waited for the line, and be waiting for input.
-                const bool was_empty = ready_.empty();
                 if (item) {
                     bytes_ += item_bytes(*item);
                     ready_.push_back(std::move(*item));
                 } else {
                     done_ = true;
                 }
-                if (was_empty) {
+                // Judged now, not before the read: the batch may have asked for more while
+                // this thread waited for the line. Only a batch that found nothing can be
+                // waiting, and only it is woken: a wake-up costs the loop a round.
+                if (wanted_) {
+                    wanted_ = false;
                     lock.unlock();
                     arrived_();
                     lock.lock();
@@ -185,6 +188,7 @@ private:
     std::size_t bytes_ = 0;
     bool done_ = false;
     bool stopping_ = false;
+    bool wanted_ = false;  // the batch found nothing to take since the last wake-up
     std::jthread thread_;  // last: joined before the members it uses go
 };
 
