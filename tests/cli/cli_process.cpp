@@ -49,6 +49,20 @@ std::vector<std::string> child_environment(
     return all;
 }
 
+// Reads what one stream has into `into`; at its end closes it and sets `fd` to -1. Whether
+// bytes came.
+bool read_into(int& fd, std::string& into) {
+    char buffer[65536];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+        close(fd);
+        fd = -1;
+        return false;
+    }
+    into.append(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
 }  // namespace
 
 CliRun run_cli(const std::vector<std::string>& arguments, const std::string& input,
@@ -230,25 +244,11 @@ bool ChildProcess::read_some(std::chrono::milliseconds limit) {
         if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0) {
             continue;
         }
-        char buffer[65536];
         if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP)) != 0) {
-            const ssize_t got = read(err_fd_, buffer, sizeof buffer);
-            if (got <= 0) {
-                close(err_fd_);
-                err_fd_ = -1;
-            } else {
-                err_.append(buffer, static_cast<std::size_t>(got));
-            }
+            read_into(err_fd_, err_);
         }
         if ((fds[0].revents & (POLLIN | POLLHUP)) != 0) {
-            const ssize_t got = read(out_fd_, buffer, sizeof buffer);
-            if (got <= 0) {
-                close(out_fd_);
-                out_fd_ = -1;
-                return false;
-            }
-            out_.append(buffer, static_cast<std::size_t>(got));
-            return true;
+            return read_into(out_fd_, out_);
         }
     }
     return false;
@@ -299,15 +299,8 @@ CliRun ChildProcess::finish(bool close_input_first) {
     while (out_fd_ >= 0) {
         read_some(std::chrono::hours(1));
     }
-    char buffer[65536];
     while (err_fd_ >= 0) {
-        const ssize_t got = read(err_fd_, buffer, sizeof buffer);
-        if (got <= 0) {
-            close(err_fd_);
-            err_fd_ = -1;
-        } else {
-            err_.append(buffer, static_cast<std::size_t>(got));
-        }
+        read_into(err_fd_, err_);
     }
     int status = 0;
     waitpid(pid_, &status, 0);
