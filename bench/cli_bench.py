@@ -4,8 +4,9 @@
     bench/cli_bench.py BREVORA_CLI [--links 2000] [--stream 100000] [--chains 300] [--runs 3]
 
 A local asyncio server on 127.0.0.1 answers /r/<n> with a 302 to /t/<n> after 5 ms, /c/<n>/<k>
-with a 302 to the next hop of a 3-hop chain, and /n/<n> with an immediate 302. Prints one
-line per figure with the median of the runs and the goal; exits 0 whatever the figures.
+with a 302 to the next hop of a 3-hop chain, /n/<n> with an immediate 302, /s/<n> with a 302
+after 0.5 s, and /q/<n> at once, noting when it answered. Prints one line per figure with the
+median of the runs and the goal; exits 0 whatever the figures.
 """
 import argparse
 import asyncio
@@ -19,6 +20,8 @@ import threading
 import time
 
 DELAY = 0.005
+SLOW = 0.5
+ANSWERED = {}  # /q/<n> -> monotonic time of its answer (one process: the clocks agree)
 
 
 async def handle(reader, writer):
@@ -34,12 +37,19 @@ async def handle(reader, writer):
                 location = f"/c/{chain}/{int(hop) + 1}" if int(hop) < 3 else None
             elif path.startswith("/n/"):
                 location = "/t/" + path[3:]
+            elif path.startswith("/s/"):
+                await asyncio.sleep(SLOW)
+                location = "/t/" + path[3:]
+            elif path.startswith("/q/"):
+                location = "/t/" + path[3:]
             else:
                 location = None
             if location:
                 answer = f"HTTP/1.1 302 Found\r\nLocation: {location}\r\nContent-Length: 0\r\n\r\n"
             else:
                 answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok"
+            if path.startswith("/q/"):
+                ANSWERED[path] = time.monotonic()
             writer.write(answer.encode())
             await writer.drain()
     except (asyncio.IncompleteReadError, ConnectionError):
@@ -84,6 +94,49 @@ def peak_rss_kib(command, stdin_path):
         result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdin=stdin,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
     return int(result.stderr.decode().strip().splitlines()[-1])
+
+
+def slow_links(cli, base, work, count=200, slow=5, jobs=8):
+    """Wall seconds of ours and curl's over `count` links, `slow` of them answering late."""
+    step = count // slow
+    paths = [f"/s/{n}" if n % step == step // 2 else f"/n/{n}" for n in range(count)]
+    links = os.path.join(work, "slow-links.txt")
+    with open(links, "w") as out:
+        out.writelines(f"{base}{path}\n" for path in paths)
+    config = os.path.join(work, "slow-curl.txt")
+    with open(config, "w") as out:
+        out.writelines(f'url = "{base}{path}"\noutput = "/dev/null"\n' for path in paths)
+    empty = os.path.join(work, "empty.txt")
+    ours = timed([cli, "resolve", "-q", "-j", str(jobs)], links)
+    theirs = timed(["curl", "-s", "--parallel", "--parallel-max", str(jobs), "-w",
+                    "%{redirect_url}\\n", "-K", config], empty)
+    assert ours[3].count(b"\n") == count and theirs[3].count(b"\n") == count
+    return ours[0], theirs[0]
+
+
+def trickled(cli, base, lines=50, pause=0.2):
+    """Median seconds from the server's answer to a line's link to the record on stdout."""
+    process = subprocess.Popen([cli, "resolve", "-q", "-j", "8"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    arrived = []
+
+    def read():
+        for _ in range(lines):
+            process.stdout.readline()
+            arrived.append(time.monotonic())
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    tag = time.monotonic_ns()
+    paths = [f"/q/{tag}-{n}" for n in range(lines)]
+    for path in paths:
+        process.stdin.write(f"{base}{path}\n".encode())
+        process.stdin.flush()
+        time.sleep(pause)
+    process.stdin.close()
+    reader.join()
+    process.wait()
+    return statistics.median(arrived[n] - ANSWERED[path] for n, path in enumerate(paths))
 
 
 def main():
@@ -139,6 +192,11 @@ def main():
         first_hops.append(sum(timed([args.cli, "resolve", "-q"], path)[0] for path in hops))
     follow_ratio = statistics.median(follow) / statistics.median(first_hops)
 
+    slow_runs = [slow_links(args.cli, base, work) for _ in range(args.runs)]
+    slow_ratio = statistics.median(o for o, _ in slow_runs) / statistics.median(
+        t for _, t in slow_runs)
+    trickle_delay = statistics.median(trickled(args.cli, base) for _ in range(args.runs))
+
     def line(what, value, goal, met):
         print(f"{what:<58} {value:>8}  {goal:<8} {'met' if met else 'MISSED'}")
 
@@ -146,11 +204,15 @@ def main():
     line(f"batch resolve {args.links} links, -j 16: wall / curl's", f"{wall_ratio:.2f}",
          "<= 1.1", wall_ratio <= 1.1)
     line(f"batch resolve {args.links} links, -j 16: processor / curl's", f"{cpu_ratio:.2f}",
-         "<= 1.5", cpu_ratio <= 1.5)
+         "<= 1.0", cpu_ratio <= 1.0)
     line(f"streaming {args.stream} links from stdin: peak RSS (MiB)", f"{peak / 1024:.1f}",
          "< 64", peak < 64 * 1024)
     line(f"--follow over {args.chains} 3-hop chains / 3 first-hop runs", f"{follow_ratio:.2f}",
          "<= 1.1", follow_ratio <= 1.1)
+    line("200 links, 5 answering after 0.5 s, -j 8: wall / curl's", f"{slow_ratio:.2f}",
+         "<= 1.2", slow_ratio <= 1.2)
+    line("50 lines trickled 0.2 s apart: answer to record (ms)", f"{trickle_delay * 1000:.1f}",
+         "<= 20", trickle_delay <= 0.020)
     return 0
 
 

@@ -1,36 +1,47 @@
 #include "cli/batch_command.h"
 
-#include <cstdio>
 #include <iostream>
 
 #include "cli/exit_status.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "cli/standard_output.h"
+#include "text/control_escape.h"
 
 namespace brevora::cli {
 
 int run_over_inputs(const CommonOptions& options, const InputWork& work) {
     InputSource inputs =
-        options.inputs.empty() ? InputSource(std::cin) : InputSource(options.inputs);
-    ProgressLine progress(!options.quiet && stderr_is_terminal(), inputs.total());
+        options.inputs.empty() ? InputSource(std::cin) : InputSource(options.inputs, std::cin);
+    ProgressLine progress(!options.quiet && stderr_is_terminal(), inputs.total(),
+                          stdout_is_terminal());
     std::size_t failed = 0;
     const auto sink = [&](const Record& record) {
-        const std::string line = format_record(options.format, record);
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        progress.before_output();
+        if (!write_output(format_record(options.format, record))) {
+            return false;
+        }
         if (record.result.empty()) {
             ++failed;
             if (!options.quiet) {
-                std::fflush(stdout);  // the message follows the record it belongs to
+                // The message follows the record it belongs to.
+                if (!flush_output()) {
+                    return false;
+                }
                 tell(failure_message(record));
             }
         }
         progress.advance();
+        return true;
     };
-    const auto flush = [] { std::fflush(stdout); };
-    run_batch(inputs, options.jobs, work, sink, flush);
-    std::fflush(stdout);
+    const auto idle = [&] {
+        flush_output();
+        progress.after_output();
+    };
+    const BatchSettings settings{options.jobs, options.format == OutputFormat::json};
+    run_batch(inputs, settings, work, sink, idle);
     progress.finish();
-    return failed == 0 ? kExitAllResolved : kExitSomeFailed;
+    return finish_output(failed == 0 ? kExitAllResolved : kExitSomeFailed);
 }
 
 }  // namespace brevora::cli

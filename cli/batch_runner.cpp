@@ -12,39 +12,98 @@
 namespace brevora::cli {
 namespace {
 
+// What an input costs beside its text: the map and queue entries, the record's members.
+constexpr std::size_t kEntryBytes = 256;
+constexpr std::size_t kHopBytes = 64;
+
+std::size_t record_bytes(const Record& record) {
+    std::size_t bytes = kEntryBytes + record.input.size() + record.result.size() +
+                        (record.error ? record.error->size() : 0);
+    for (const Hop& hop : record.hops) {
+        bytes += kHopBytes + hop.url.size() + hop.location.size();
+    }
+    return bytes;
+}
+
 struct Job {
     explicit Job(InputItem input) : item(std::move(input)) {}
     InputItem item;
     Record record;  // written by its task before `done` is set
     bool done = false;
+    bool remembered = false;
+    std::size_t charged = 0;  // bytes counted against the remembered inputs
 };
 using JobPointer = std::shared_ptr<Job>;
 
-// The inputs seen so far and their jobs, the oldest forgotten first.
+// The inputs seen so far and their jobs, within kRememberedBytes, the oldest forgotten
+// first. A job is remembered from its start, so that a repeat arriving while it runs waits
+// for it rather than asking again.
 class SeenInputs {
 public:
-    JobPointer find(const std::string& text) const {
-        const auto found = jobs_.find(text);
+    JobPointer find(const std::string& key) const {
+        const auto found = jobs_.find(key);
         return found == jobs_.end() ? nullptr : found->second;
     }
+
     void remember(const JobPointer& job) {
-        if (order_.size() >= kRememberedInputs) {
-            jobs_.erase(order_.front());
-            order_.pop_front();
+        if (!jobs_.emplace(job->item.key, job).second) {
+            return;
         }
-        jobs_.emplace(job->item.text, job);
-        order_.push_back(job->item.text);
+        job->remembered = true;
+        job->charged = kEntryBytes + 2 * job->item.key.size();
+        bytes_ += job->charged;
+        order_.push_back(job);
+        forget_oldest();
+    }
+
+    // After its record was first handed out: keeps only what a repeat is written from.
+    void settle(Job& job, bool keep_hops) {
+        if (!job.remembered) {
+            return;
+        }
+        if (!keep_hops) {
+            std::vector<Hop>().swap(job.record.hops);
+        }
+        const std::size_t bytes = record_bytes(job.record) + 2 * job.item.key.size();
+        bytes_ = bytes_ - job.charged + bytes;
+        job.charged = bytes;
+        if (bytes > kRememberedBytes) {
+            forget(job);
+        }
+        forget_oldest();
     }
 
 private:
+    void forget(Job& job) {
+        jobs_.erase(job.item.key);
+        bytes_ -= job.charged;
+        job.remembered = false;
+    }
+    void forget_oldest() {
+        while (bytes_ > kRememberedBytes && !order_.empty()) {
+            const JobPointer oldest = std::move(order_.front());
+            order_.pop_front();
+            if (oldest->remembered) {
+                forget(*oldest);
+            }
+        }
+    }
+
     std::unordered_map<std::string, JobPointer> jobs_;
-    std::deque<std::string> order_;
+    std::deque<JobPointer> order_;  // a forgotten one is dropped when it comes up
+    std::size_t bytes_ = 0;
 };
+
+std::size_t item_bytes(const InputItem& item) {
+    return sizeof(InputItem) + item.text.size() + item.address.size() + item.key.size() +
+           item.error.size();
+}
 
 // Inputs read ahead on a thread of their own: waiting for a slow stream (a terminal, a
 // pipe fed by hand) must not hold up the exchanges under way or the records they finish.
-// It reads in bursts, up to `capacity` inputs, and goes on once half have been taken, so
-// the two threads wake each other about once per burst, not once per input.
+// It reads in bursts, up to `capacity` inputs or kReadAheadBytes, and goes on once half
+// have been taken, so the two threads wake each other about once per burst, not once per
+// input.
 class InputReader {
 public:
     InputReader(InputSource& inputs, std::size_t capacity, std::function<void()> arrived)
@@ -61,15 +120,18 @@ public:
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
 
-    // The next input read, or nothing when none is waiting yet.
+    // The next input read, or nothing when none is waiting yet: then the next one read
+    // (or the end of the inputs) wakes the batch.
     std::optional<InputItem> take() {
         const std::lock_guard lock(mutex_);
         if (ready_.empty()) {
+            wanted_ = true;
             return std::nullopt;
         }
         InputItem item = std::move(ready_.front());
         ready_.pop_front();
-        if (ready_.size() == capacity_ / 2) {
+        bytes_ -= item_bytes(item);
+        if (may_read_on()) {
             room_.notify_one();
         }
         return item;
@@ -82,23 +144,30 @@ public:
     }
 
 private:
+    bool full() const { return ready_.size() >= capacity_ || bytes_ >= kReadAheadBytes; }
+    bool may_read_on() const {
+        return ready_.size() <= capacity_ / 2 && bytes_ <= kReadAheadBytes / 2;
+    }
+
     void read() {
         std::unique_lock lock(mutex_);
         while (!done_) {
-            room_.wait(lock, [&] { return stopping_ || ready_.size() <= capacity_ / 2; });
-            while (!stopping_ && !done_ && ready_.size() < capacity_) {
-                const bool was_empty = ready_.empty();
+            room_.wait(lock, [&] { return stopping_ || may_read_on(); });
+            while (!stopping_ && !done_ && !full()) {
                 lock.unlock();
                 std::optional<InputItem> item = inputs_.next();
                 lock.lock();
                 if (item) {
+                    bytes_ += item_bytes(*item);
                     ready_.push_back(std::move(*item));
                 } else {
                     done_ = true;
                 }
-                // Only then can the batch be waiting for input; otherwise it finds these
-                // when it next looks.
-                if (was_empty || done_) {
+                // Judged now, not before the read: the batch may have asked for more while
+                // this thread waited for the line. Only a batch that found nothing can be
+                // waiting, and only it is woken: a wake-up costs the loop a round.
+                if (wanted_) {
+                    wanted_ = false;
                     lock.unlock();
                     arrived_();
                     lock.lock();
@@ -116,53 +185,98 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable room_;
     std::deque<InputItem> ready_;
+    std::size_t bytes_ = 0;
     bool done_ = false;
     bool stopping_ = false;
+    bool wanted_ = false;  // the batch found nothing to take since the last wake-up
     std::jthread thread_;  // last: joined before the members it uses go
+};
+
+// A record owed, in input order: the job, and the input as this occurrence spelled it.
+struct Owed {
+    JobPointer job;
+    std::string input;
+    bool first = true;  // the job's own input, not a repeat
 };
 
 }  // namespace
 
-std::size_t run_batch(InputSource& inputs, int jobs, const InputWork& work, const RecordSink& sink,
-                      const IdleHook& idle) {
-    const std::size_t workers = static_cast<std::size_t>(jobs < 1 ? 1 : jobs);
-    const std::size_t window_limit = 4 * workers;
+std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const InputWork& work,
+                      const RecordSink& sink, const IdleHook& idle) {
+    const std::size_t workers = static_cast<std::size_t>(settings.jobs < 1 ? 1 : settings.jobs);
     curl::TransferLoop loop(workers);
-    InputReader reader(inputs, window_limit, [&loop] { loop.wake(); });
+    InputReader reader(inputs, 4 * workers, [&loop] { loop.wake(); });
 
     SeenInputs seen;
-    std::deque<JobPointer> window;  // records owed, in input order
+    std::deque<Owed> window;
+    std::size_t waiting_bytes = 0;  // of the records finished in the window
     std::size_t handed_out = 0;
+    bool stopped = false;
     for (;;) {
-        while (window.size() < window_limit && loop.unfinished() < workers) {
-            std::optional<InputItem> item = reader.take();
-            if (!item) {
-                break;
-            }
-            if (JobPointer earlier = seen.find(item->text)) {
-                window.push_back(std::move(earlier));
-                continue;
-            }
-            auto job = std::make_shared<Job>(std::move(*item));
-            seen.remember(job);
-            window.push_back(job);
-            loop.post([&work, job] {
-                job->record = work(job->item);
-                job->done = true;
-            });
-        }
+        // Records first: a stopped sink takes no further input, and room made in the
+        // window is taken up before the loop waits.
         bool handed = false;
-        while (!window.empty() && window.front()->done) {
-            sink(window.front()->record);
+        while (!stopped && !window.empty() && window.front().job->done) {
+            Owed owed = std::move(window.front());
             window.pop_front();
+            Job& job = *owed.job;
+            const std::size_t repeat_bytes = kEntryBytes + owed.input.size();
+            bool more = true;
+            if (owed.input == job.record.input) {
+                more = sink(job.record);
+            } else {
+                Record repeat = job.record;
+                repeat.input = std::move(owed.input);
+                more = sink(repeat);
+            }
+            if (owed.first) {
+                waiting_bytes -= record_bytes(job.record);
+                seen.settle(job, settings.keep_hops);
+            } else {
+                waiting_bytes -= repeat_bytes;
+            }
             ++handed_out;
             handed = true;
+            stopped = !more;
         }
         if (handed) {
             idle();
         }
-        if (window.empty() && loop.unfinished() == 0 && reader.exhausted()) {
+        while (!stopped && loop.unfinished() < workers && window.size() < kWaitingRecords &&
+               waiting_bytes < kWaitingBytes) {
+            std::optional<InputItem> item = reader.take();
+            if (!item) {
+                break;
+            }
+            if (!item->error.empty()) {
+                auto job = std::make_shared<Job>(std::move(*item));
+                job->record = Record{job->item.text, {}, 0, {}, job->item.error};
+                job->done = true;
+                waiting_bytes += record_bytes(job->record);
+                window.push_back({job, job->item.text, true});
+                continue;
+            }
+            if (JobPointer earlier = seen.find(item->key)) {
+                waiting_bytes += kEntryBytes + item->text.size();
+                window.push_back({std::move(earlier), std::move(item->text), false});
+                continue;
+            }
+            auto job = std::make_shared<Job>(std::move(*item));
+            seen.remember(job);
+            window.push_back({job, job->item.text, true});
+            loop.post([&work, &waiting_bytes, job] {
+                job->record = work(job->item);
+                job->done = true;
+                waiting_bytes += record_bytes(job->record);
+            });
+        }
+        if (loop.unfinished() == 0 && (stopped || (window.empty() && reader.exhausted()))) {
             return handed_out;
+        }
+        // A record that needs no work (a repeat of a finished input, an input with an
+        // error) goes out without waiting for anything.
+        if (!stopped && !window.empty() && window.front().job->done) {
+            continue;
         }
         loop.run_once();
     }

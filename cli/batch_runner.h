@@ -12,23 +12,40 @@ namespace brevora::cli {
 // it must not block other than in the clients' exchanges (while it does, nothing else
 // moves).
 using InputWork = std::function<Record(const InputItem& item)>;
-// Receives each record on the calling thread, in input order.
-using RecordSink = std::function<void(const Record& record)>;
+// Receives each record on the calling thread, in input order; false stops the batch (no
+// further input is taken; the work under way ends first).
+using RecordSink = std::function<bool(const Record& record)>;
 // Called on the calling thread after records were handed out and the next one is not
 // ready yet: the moment to flush output.
 using IdleHook = std::function<void()>;
 
-// Inputs seen before are not worked on again; at most this many are remembered.
-inline constexpr std::size_t kRememberedInputs = 16384;
+// Inputs seen before are not worked on again. Their records are remembered up to this
+// many bytes, counted as the text they hold and a fixed cost per input; the oldest are
+// forgotten first, and a record larger than the whole budget is not remembered at all.
+inline constexpr std::size_t kRememberedBytes = 8 * 1024 * 1024;
+// Records finished behind an unfinished one wait, up to this many bytes and this many
+// records; no further input is taken while either is reached.
+inline constexpr std::size_t kWaitingBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kWaitingRecords = 4096;
+// Inputs read ahead of the work, up to this many bytes (and 4 x jobs of them).
+inline constexpr std::size_t kReadAheadBytes = 1024 * 1024;
+
+struct BatchSettings {
+    int jobs = 8;
+    // Whether the records handed out again for repeated inputs need their hops (JSON
+    // writes them; the other formats write the result alone).
+    bool keep_hops = true;
+};
 
 // Runs `work` for every input with up to `jobs` at a time, their exchanges sharing one
 // event loop (see curl::TransferLoop), and hands the records to `sink` in input order as
 // soon as each one and all before it are done. Inputs are read ahead on a thread of their
-// own, at most 4 x jobs of them, and no more are taken while the records waiting behind an
-// unfinished one reach 4 x jobs, so memory stays bounded however long the input. A repeated input
-// (the same trimmed text) gets the first one's record again. Returns the number of records handed
-// out.
-std::size_t run_batch(InputSource& inputs, int jobs, const InputWork& work, const RecordSink& sink,
-                      const IdleHook& idle);
+// own; while output waits (on a slow link, or a sink that blocks), what is read and held
+// stays within the bounds above, however long the input. A repeated input (the same
+// comparison_key) gets the first one's record again, with its own input text. An input
+// that carries an error gets an empty record with that error, without work. Returns the
+// number of records handed out.
+std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const InputWork& work,
+                      const RecordSink& sink, const IdleHook& idle);
 
 }  // namespace brevora::cli

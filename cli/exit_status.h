@@ -6,5 +6,6 @@ namespace brevora::cli {
 inline constexpr int kExitAllResolved = 0;  // every input gave a result
 inline constexpr int kExitSomeFailed = 1;   // at least one input gave none
 inline constexpr int kExitUsage = 2;        // unknown option, bad value, missing command
+inline constexpr int kExitWriteError = 3;   // standard output could not be written
 
 }  // namespace brevora::cli

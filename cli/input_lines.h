@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,33 +9,54 @@
 
 namespace brevora::cli {
 
+// The longest input line taken, its line break not counted: a longer one is not held
+// whole, only its start, and fails with kLineTooLong.
+inline constexpr std::size_t kLongestLine = 64 * 1024;
+inline constexpr std::string_view kLineTooLong = "line too long";
+
 // One input as the commands take it.
 struct InputItem {
     std::string text;     // the line, trimmed: what the output calls the input
     std::string address;  // what is requested: the text, with "http://" in front when it
                           // names no "scheme://"
+    std::string key;      // what repeated inputs are told by (see comparison_key)
+    std::string error;    // when not empty, why the input cannot be worked on
 };
 
 // Reads one line of input: surrounding whitespace (spaces, tabs, CR, LF, vertical tab,
 // form feed) is trimmed; an empty line or one starting with "#" gives nothing.
 std::optional<InputItem> read_input_line(std::string_view line);
 
-// The inputs of a run, one at a time: the command-line arguments, or with none, the lines
-// of a stream read as they are needed (never all at once).
+// The address as repeated inputs are compared: the scheme and the host lower-cased (ASCII
+// only) and the port dropped where it is the scheme's default (80 for http, 443 for
+// https). The rest stays as given: a path is case-sensitive.
+std::string comparison_key(std::string_view address);
+
+// The inputs of a run, one at a time: the command-line arguments, where "-" stands for
+// the lines of standard input, or with no arguments those lines alone. Lines are read as
+// they are needed (never all at once); a byte order mark at the start of the stream is
+// dropped.
 class InputSource {
 public:
-    explicit InputSource(std::vector<std::string> arguments);
     explicit InputSource(std::istream& lines);
+    explicit InputSource(std::vector<std::string> arguments,
+                         std::istream& standard_input = std::cin);
 
     // The next input to work on; nothing once the inputs are exhausted.
     std::optional<InputItem> next();
-    // How many inputs there are, when known before reading them (the arguments).
+    // How many inputs there are, when known before reading them (arguments without "-").
     std::optional<std::size_t> total() const { return total_; }
 
 private:
+    std::optional<InputItem> next_line();
+
     std::vector<std::string> arguments_;
     std::size_t next_argument_ = 0;
+    bool from_arguments_ = false;
+    bool reading_stream_ = false;
     std::istream* lines_ = nullptr;
+    bool at_stream_start_ = true;
+    std::string buffer_;
     std::optional<std::size_t> total_;
 };
 

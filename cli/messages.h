@@ -11,7 +11,10 @@ inline constexpr std::string_view kProgramName = "brevora-cli";
 void tell(std::string_view message);
 
 // The one-line progress display on standard error, rewritten in place; the caller decides
-// whether standard error is a terminal. clear_status erases it.
+// whether standard error is a terminal. clear_status erases it. While it shows, an
+// interrupt or termination signal erases it before the program ends by that signal. On a
+// terminal without cursor control (TERM unset, empty or "dumb") it is rewritten with a
+// carriage return and spaces alone, never escape sequences.
 void show_status(std::string_view line);
 void clear_status();
 

@@ -25,6 +25,10 @@ constexpr const char* kJsonRecordHelp =
     "result is null when there is none, and error then says why (else null); a status is\n"
     "null when no response came; a location is null when the answer named none.";
 
+constexpr const char* kExitStatusHelp =
+    "Exit status: 0 every input gave a result, 1 at least one gave none, 2 usage error,\n"
+    "3 standard output could not be written (a full disk).";
+
 void add_common_options(CLI::App& command, CommonOptions& options) {
     command.add_flag("--tsv", options.tsv, "write input, tab, result");
     command.add_flag("--json", options.json,
@@ -164,6 +168,7 @@ Invocation parse_command_line(int argc, const char* const* argv) {
     app.set_version_flag("--version", std::string(kProgramName) + " " + BREVORA_VERSION);
     app.require_subcommand(1, 1);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.footer(kExitStatusHelp);
 
     CLI::App* resolve =
         app.add_subcommand("resolve", "print the address each short link redirects to")
@@ -171,7 +176,8 @@ Invocation parse_command_line(int argc, const char* const* argv) {
     add_common_options(*resolve, invocation.common);
     add_resolve_options(*resolve, invocation.resolve);
     resolve->footer(std::string(kJsonRecordHelp) +
-                    "\nA final page of 400 or more counts as a result unless --fail.");
+                    "\nA final page of 400 or more counts as a result unless --fail.\n\n" +
+                    kExitStatusHelp);
     resolve
         ->add_option("LINK", invocation.common.inputs,
                      "short links (none: one per line on standard input)")
@@ -181,7 +187,7 @@ Invocation parse_command_line(int argc, const char* const* argv) {
                             ->group("Commands");
     add_common_options(*shorten, invocation.common);
     add_shorten_options(*shorten, invocation.shorten);
-    shorten->footer(kJsonRecordHelp);
+    shorten->footer(std::string(kJsonRecordHelp) + "\n" + kExitStatusHelp);
     shorten
         ->add_option("ADDRESS", invocation.common.inputs,
                      "long addresses (none: one per line on standard input)")

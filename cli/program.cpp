@@ -7,6 +7,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/services_command.h"
+#include "cli/standard_output.h"
 #include "platform/classes/builtin_classes.h"
 #include "platform/http/curl_transfer.h"
 
@@ -18,10 +19,10 @@ int run_program(int argc, const char* const* argv) {
             tell(invocation.usage_error);
             const std::string usage = usage_text();
             std::fwrite(usage.data(), 1, usage.size(), stderr);
-        } else {
-            std::fwrite(invocation.output.data(), 1, invocation.output.size(), stdout);
+            return *invocation.exit_status;
         }
-        return *invocation.exit_status;
+        write_output(invocation.output);
+        return finish_output(*invocation.exit_status);
     }
     // Before any exchange: the registry is only read while exchanges run. No event pump is
     // installed, so the points where the clients let window events through process

@@ -13,12 +13,14 @@ constexpr std::chrono::milliseconds kRedrawEvery{100};
 
 }  // namespace
 
-ProgressLine::ProgressLine(bool enabled, std::optional<std::size_t> total)
-    : enabled_(enabled && total.value_or(2) > 1), total_(total) {}
+ProgressLine::ProgressLine(bool enabled, std::optional<std::size_t> total, bool output_on_terminal)
+    : enabled_(enabled && total.value_or(2) > 1),
+      total_(total),
+      output_on_terminal_(output_on_terminal) {}
 
 void ProgressLine::advance() {
     ++done_;
-    if (!enabled_ || done_ < 2) {
+    if (!enabled_ || done_ < 2 || hidden_) {
         return;
     }
     const auto now = Clock::now();
@@ -30,11 +32,33 @@ void ProgressLine::advance() {
     show_status(text(done_, total_, now - start_));
 }
 
+void ProgressLine::before_output() {
+    if (shown_ && output_on_terminal_) {
+        clear_status();
+        shown_ = false;
+        hidden_ = true;
+    }
+}
+
+void ProgressLine::after_output() {
+    if (!hidden_) {
+        return;
+    }
+    hidden_ = false;
+    if (enabled_) {
+        const auto now = Clock::now();
+        last_draw_ = now;
+        shown_ = true;
+        show_status(text(done_, total_, now - start_));
+    }
+}
+
 void ProgressLine::finish() {
     if (shown_) {
         clear_status();
         shown_ = false;
     }
+    hidden_ = false;
     enabled_ = false;
 }
 
@@ -55,6 +79,10 @@ std::string ProgressLine::text(std::size_t done, std::optional<std::size_t> tota
 
 bool stderr_is_terminal() {
     return isatty(STDERR_FILENO) == 1;
+}
+
+bool stdout_is_terminal() {
+    return isatty(STDOUT_FILENO) == 1;
 }
 
 }  // namespace brevora::cli

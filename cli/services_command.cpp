@@ -1,9 +1,8 @@
 #include "cli/services_command.h"
 
-#include <cstdio>
-
 #include "cli/exit_status.h"
 #include "cli/service_table.h"
+#include "cli/standard_output.h"
 
 namespace brevora::cli {
 
@@ -17,8 +16,8 @@ std::string services_listing() {
 
 int run_services() {
     const std::string listing = services_listing();
-    std::fwrite(listing.data(), 1, listing.size(), stdout);
-    return kExitAllResolved;
+    write_output(listing);
+    return finish_output(kExitAllResolved);
 }
 
 }  // namespace brevora::cli

@@ -30,7 +30,7 @@ namespace {
 // Deep enough for everything a task runs (the clients, iconv, PCRE2 keeps its frames on
 // the heap); the guard page below it turns an overflow into a crash, not corruption.
 constexpr std::size_t kStackBytes = 512 * 1024;
-constexpr int kLongestWaitMs = 1000;
+constexpr int kLongestWaitMs = 60 * 1000;
 
 // One side of a stack switch, as the address sanitizer has to be told of it: it cannot see
 // a fiber switch stacks, and would take the other stack's frames for overflows.

@@ -10,6 +10,9 @@
 // a wake-up per burst of answers instead of a thread wake-up per request. The code a task
 // runs stays synchronous and unchanged: the loop drives the exchanges of its tasks (see
 // ExchangeDriver in curl_handles.h), and a program that never makes a loop never links it.
+// Every fiber of a loop runs on the thread that calls run_once, so all of them share that
+// thread's `thread_local` state (kept handles, caches): a task must not leave it half
+// changed across an exchange, where another task runs in between.
 namespace brevora::curl {
 
 class TransferLoop {
@@ -29,8 +32,9 @@ public:
     // Tasks posted and not yet ended.
     std::size_t unfinished() const;
     // Starts queued tasks and runs every fiber until it waits for an exchange or ends.
-    // When no task ended that way, waits for exchanges to move (at most about a second,
-    // less when wake is called) and runs the fibers whose exchanges ended.
+    // When no task ended that way, waits until an exchange moves or wake is called (a
+    // minute at most, as a safety net, not a tick: nothing may rely on the wait ending by
+    // itself) and runs the fibers whose exchanges ended.
     void run_once();
     // Makes a waiting run_once return soon; safe from any thread.
     void wake();

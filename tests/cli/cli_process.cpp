@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -46,6 +47,20 @@ std::vector<std::string> child_environment(
         all.push_back(key + "=" + value);
     }
     return all;
+}
+
+// Reads what one stream has into `into`; at its end closes it and sets `fd` to -1. Whether
+// bytes came.
+bool read_into(int& fd, std::string& into) {
+    char buffer[65536];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+        close(fd);
+        fd = -1;
+        return false;
+    }
+    into.append(buffer, static_cast<std::size_t>(got));
+    return true;
 }
 
 }  // namespace
@@ -128,6 +143,169 @@ CliRun run_cli(const std::vector<std::string>& arguments, const std::string& inp
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+std::string cli_program() {
+    return BREVORA_CLI_PROGRAM;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv_text, const ChildSetup& setup) {
+    Pipe in;
+    Pipe out;
+    Pipe err;
+    std::vector<std::string> args = argv_text;
+    std::vector<char*> argv;
+    for (std::string& text : args) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = child_environment(setup.environment);
+    std::vector<char*> envp;
+    for (std::string& text : env_text) {
+        envp.push_back(text.data());
+    }
+    envp.push_back(nullptr);
+    int file = -1;
+    if (!setup.stdout_path.empty()) {
+        file = open(setup.stdout_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (file < 0) {
+            throw std::runtime_error("cannot open " + setup.stdout_path);
+        }
+    }
+    pid_ = fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        dup2(in.read, STDIN_FILENO);
+        dup2(file >= 0 ? file : out.write, STDOUT_FILENO);
+        dup2(err.write, STDERR_FILENO);
+        signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (file >= 0) {
+        close(file);
+    }
+    close(in.read);
+    close(out.write);
+    close(err.write);
+    signal(SIGPIPE, SIG_IGN);
+    in_ = in.write;
+    out_fd_ = out.read;
+    err_fd_ = err.read;
+}
+
+ChildProcess::~ChildProcess() {
+    close_input();
+    for (int fd : {out_fd_, err_fd_}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+void ChildProcess::write_input(std::string_view bytes) {
+    const int fd = in_.load();
+    while (!bytes.empty() && fd >= 0) {
+        const ssize_t put = write(fd, bytes.data(), bytes.size());
+        if (put <= 0) {
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+void ChildProcess::close_input() {
+    const int fd = in_.exchange(-1);
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+// Reads what standard output and standard error have, waiting at most `limit` for the
+// first bytes of standard output; false when the output has ended or nothing came.
+bool ChildProcess::read_some(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (out_fd_ >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        std::array<pollfd, 2> fds{{{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}}};
+        if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+            read_into(err_fd_, err_);
+        }
+        if ((fds[0].revents & (POLLIN | POLLHUP)) != 0) {
+            return read_into(out_fd_, out_);
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const std::size_t end = out_.find('\n', line_start_);
+        if (end != std::string::npos) {
+            std::string line = out_.substr(line_start_, end - line_start_);
+            line_start_ = end + 1;
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !read_some(left)) {
+            if (out_.find('\n', line_start_) == std::string::npos) {
+                return std::nullopt;
+            }
+        }
+    }
+}
+
+bool ChildProcess::wait_for_output(std::string_view text, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (out_.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || (!read_some(left) && out_fd_ < 0)) {
+            return out_.find(text) != std::string::npos;
+        }
+    }
+    return true;
+}
+
+void ChildProcess::close_output() {
+    if (out_fd_ >= 0) {
+        close(out_fd_);
+        out_fd_ = -1;
+    }
+}
+
+CliRun ChildProcess::finish(bool close_input_first) {
+    if (close_input_first) {
+        close_input();
+    }
+    while (out_fd_ >= 0) {
+        read_some(std::chrono::hours(1));
+    }
+    while (err_fd_ >= 0) {
+        read_into(err_fd_, err_);
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return CliRun{out_, err_, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -151,7 +151,7 @@ TEST(MisbehavingChainsTest, AServerThatNeverAnswersHoldsUpOnlyItsOwnLink) {
     }
     CliRun run;
     const auto took = wall_time([&] {
-        run = run_cli({"resolve", "-j", "4", "--timeout", "1"}, input);
+        run = run_cli({"resolve", "-j", "4", "--timeout", "5"}, input);
     });
     EXPECT_LT(took.count(), kHangBoundSeconds);
     EXPECT_EQ(run.out, expected);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "tests/app/program_driver.h"
+#include "tests/support/skip.h"
 
 namespace brevora::test {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(InstallTest, DesktopEntryStartsTheInstalledProgramWithItsIcon) {
 TEST_F(InstallTest, InstalledProgramShowsItsWindowClassAndIconAndEndsOnEscape) {
     if (const auto missing = first_missing(
             {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop")})) {
-        GTEST_SKIP() << "needs " << missing->toStdString();
+        BREVORA_SKIP() << "needs " << missing->toStdString();
     }
     // The icon theme is looked up under the prefix first, as it would be under /usr.
     qputenv("XDG_DATA_DIRS", (prefix_.path() + QStringLiteral("/share:/usr/share")).toUtf8());

@@ -1,0 +1,88 @@
+// Input lines beyond one line alone: the comparison key of repeats, the stream's byte order
+// mark, "-" among the arguments, and the longest line.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/input_lines.h"
+
+namespace brevora::cli {
+namespace {
+
+TEST(ComparisonKeyTest, FoldsSchemeHostAndDefaultPortOnly) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"http://a.test/x", "http://a.test/x"},
+        {"HTTP://A.Test/X", "http://a.test/X"},
+        {"http://a.test:80/x", "http://a.test/x"},
+        {"http://a.test:/x", "http://a.test/x"},
+        {"http://a.test:443/x", "http://a.test:443/x"},
+        {"https://a.test:443", "https://a.test"},
+        {"https://a.test:80?q", "https://a.test:80?q"},
+        {"http://User:Pw@A.test:80#f", "http://User:Pw@a.test#f"},
+        {"http://[::1]:80/x", "http://[::1]/x"},
+        {"http://[::1]:8080/x", "http://[::1]:8080/x"},
+        {"http://[::1/x", "http://[::1/x"},
+        {"ftp://A.test:21/", "ftp://a.test:21/"},
+        {"http://a.test/A.TEST:80", "http://a.test/A.TEST:80"},
+        {"http://", "http://"},
+        {"no scheme", "no scheme"},
+        {"http://\xC3\x84.test/", "http://\xC3\x84.test/"},
+    };
+    for (const auto& [address, key] : rows) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(comparison_key(address), key);
+        EXPECT_EQ(comparison_key(key), key);
+    }
+}
+
+std::vector<std::string> texts(InputSource& source) {
+    std::vector<std::string> all;
+    while (auto item = source.next()) {
+        all.push_back(item->error.empty() ? item->text : item->text + " [" + item->error + "]");
+    }
+    return all;
+}
+
+TEST(InputSourceTest, DropsAByteOrderMarkAtTheStartOnly) {
+    std::istringstream stream(
+        "\xEF\xBB\xBF# comment\n\xEF\xBB\xBF"
+        "a\n");
+    InputSource source(stream);
+    EXPECT_EQ(texts(source), (std::vector<std::string>{"\xEF\xBB\xBF"
+                                                       "a"}));
+}
+
+TEST(InputSourceTest, ADashArgumentReadsStandardInputThere) {
+    std::istringstream stream("b\nc\n");
+    InputSource source({"a", "-", "d", "-"}, stream);
+    EXPECT_FALSE(source.total());
+    EXPECT_EQ(texts(source), (std::vector<std::string>{"a", "b", "c", "d"}));
+
+    std::istringstream unused("x\n");
+    InputSource without({"a", "b"}, unused);
+    EXPECT_EQ(without.total(), 2U);
+    EXPECT_EQ(texts(without), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(InputSourceTest, ALineLongerThanTheLongestFailsAloneAndTheRestGoesOn) {
+    const std::string longest = "a" + std::string(kLongestLine - 1, 'x');
+    const std::string longer = "b" + std::string(kLongestLine, 'y');
+    const std::string shown = "b" + std::string(255, 'y') + "... [line too long]";
+    const std::pair<std::string, std::vector<std::string>> rows[] = {
+        {longest + "\nc\n", {longest, "c"}},
+        {longer + "\nc\n", {shown, "c"}},
+        {longer + "\r\nc", {shown, "c"}},
+        {longer, {shown}},
+        {longest + "\n" + longer + longer + "\n" + longest, {longest, shown, longest}},
+    };
+    for (const auto& [text, expected] : rows) {
+        SCOPED_TRACE(text.size());
+        std::istringstream stream(text);
+        InputSource source(stream);
+        EXPECT_EQ(texts(source), expected);
+    }
+}
+
+}  // namespace
+}  // namespace brevora::cli
