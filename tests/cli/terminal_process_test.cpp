@@ -127,6 +127,8 @@ TEST_F(TerminalProcessTest, EachRecordStandsOnItsOwnLine) {
 // Ctrl-C while the progress line shows: the program ends, and the line with it.
 TEST_F(TerminalProcessTest, AnInterruptLeavesNoProgressLineBehind) {
     const auto cli = start();
+    // The progress line can show before the third record is out; the key waits for it.
+    ASSERT_TRUE(cli->wait_for_output(records({"/c"}).front(), kPatience)) << cli->output_so_far();
     cli->write_input("\x03");  // the terminal turns it into SIGINT
     const CliRun run = cli->finish();
     std::vector<std::string> screen = screen_of(run.out);
