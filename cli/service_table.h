@@ -20,7 +20,9 @@ std::span<const ServiceEntry> service_table();
 const ServiceEntry* find_service(std::string_view name);
 
 // Asks a service for a short link to a long address (UTF-8) and reads its reply: the
-// window's services send exactly the window's requests through the window's code.
+// window's services send exactly the window's requests, built by the window's code and
+// made by the typed client (Sina's through the session client), within the settings'
+// total_timeout_ms.
 ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long_address,
                               std::string_view endpoint, std::string_view account_key,
                               const NetworkSettings& settings);
