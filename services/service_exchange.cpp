@@ -65,7 +65,11 @@ Text encoded_long_address(std::string_view long_address) {
 }
 
 std::string encoded_utf8_address(std::string_view long_address) {
-    return url_encode(unicode_to_utf8(utf8_to_unicode(long_address)), /*keep_unreserved=*/true);
+    if (strict_utf8_to_unicode(long_address, ByteOrderMark::keep)) {
+        return url_encode(long_address, /*keep_unreserved=*/true);
+    }
+    // Bytes that are no UTF-8 are replaced exactly as the window's Text form replaces them.
+    return encoded_long_address(utf8_to_text(long_address));
 }
 
 }  // namespace brevora

@@ -15,8 +15,8 @@ ServiceAnswer ask_service(std::string_view url, const ServiceSettings& settings)
 // the window's Text.
 Text encoded_long_address(std::string_view long_address);
 
-// The same for a long address already in UTF-8, without going through Text: an invalid
-// sequence is sent as U+FFFD, as the Text form would send it.
+// The same for a long address already in UTF-8, without going through Text when it is
+// valid UTF-8; an invalid sequence is sent as U+FFFD, as the Text form of it would be.
 std::string encoded_utf8_address(std::string_view long_address);
 
 }  // namespace brevora
