@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "cli/failure_text.h"
 #include "platform/charset/codepage.h"
@@ -34,8 +35,7 @@ ServiceSettings service_settings(const NetworkSettings& settings) {
     return {.timeout_seconds = settings.timeout_seconds,
             .proxy = settings.proxy,
             .certificates = settings.insecure ? CertificateCheck::ignore : CertificateCheck::verify,
-            .client = ServiceClient::typed,
-            .total_timeout_ms = settings.total_timeout_ms};
+            .client = ServiceClient::typed};
 }
 
 // Bodies come back as the window reads them: the request's bytes up to a NUL, Sina's page
@@ -74,9 +74,12 @@ const ServiceEntry* find_service(std::string_view name) {
 
 ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long_address,
                               std::string_view endpoint, std::string_view account_key,
-                              const NetworkSettings& settings) {
+                              const NetworkSettings& settings, const InputDeadline& deadline) {
     const std::string address = encoded_utf8_address(long_address);
-    const ServiceSettings network = service_settings(settings);
+    ServiceSettings network = service_settings(settings);
+    // At least 1 ms: 0 would mean no bound.
+    network.total_timeout_ms =
+        static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
     ServiceAnswer answer;
     if (service.name == "tencent") {
         answer = ask_tencent(address, endpoint, network);
@@ -95,6 +98,9 @@ ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long
         answer = ask_keyless(*found, address, endpoint, network);
     }
     ShortLinkReading reading = read_answer(service.name, answer);
+    if (answer.failure == TransferFailure::timeout && deadline.remaining() < kDeadlineSlack) {
+        reading.error = deadline.reason();
+    }
     reading.status = answer.status;
     return reading;
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "cli/batch_command.h"
-#include "cli/chain_follower.h"
 #include "cli/option_values.h"
 #include "cli/service_table.h"
 #include "platform/http/curl_url.h"
@@ -57,7 +56,8 @@ void add_shorten_options(CLI::App& command, ShortenOptions& options) {
         ->option_text("FILE");
     command
         .add_option("--max-time", options.max_time_seconds,
-                    "the whole exchange of one input, 1 to 86400 (default 60)")
+                    "the whole exchange of one input (not sina's: --timeout bounds it), "
+                    "1 to 86400 (default 60)")
         ->transform(whole_number(1, 86400))
         ->option_text("SECONDS");
 }
@@ -88,14 +88,11 @@ int run_shorten(const CommonOptions& common, const ShortenOptions& options) {
     const std::string endpoint =
         options.endpoint.empty() ? std::string(service.endpoint) : origin_of(options.endpoint);
     const std::string key = account_key(options);
-    const NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure,
-                                   options.max_time_seconds * 1000};
+    const NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
     return run_over_inputs(common, [&](const InputItem& item) {
         const InputDeadline deadline(options.max_time_seconds);
-        ShortLinkReading reading = shorten_with(service, item.address, endpoint, key, settings);
-        if (reading.error && deadline.passed()) {
-            reading.error = deadline.reason();
-        }
+        ShortLinkReading reading =
+            shorten_with(service, item.address, endpoint, key, settings, deadline);
         return Record{
             item.text, std::move(reading.link), reading.status, {}, std::move(reading.error)};
     });
