@@ -28,17 +28,12 @@ ServiceAnswer ask_with_request_object(std::string_view url, const ServiceSetting
 // that goes on is told from one that ends there.
 ServiceAnswer ask_with_typed_request(std::string_view url, const ServiceSettings& settings) {
     ServiceAnswer answer;
-    const PageRequest request =
-        page_request(url, {.timeout_seconds = settings.timeout_seconds,
-                           .total_timeout_ms = settings.total_timeout_ms,
-                           .proxy = settings.proxy,
-                           .verify_certificates = settings.certificates == CertificateCheck::verify,
-                           .body_prefix_bytes = kServiceReplyPrefixBytes + 1});
-    if (request.failure != TransferFailure::none) {
-        answer.failure = request.failure;
-        return answer;
-    }
-    curl::TransferResult result = curl::perform(request.transfer);
+    curl::TransferResult result = perform_page_request(
+        url, {.timeout_seconds = settings.timeout_seconds,
+              .total_timeout_ms = settings.total_timeout_ms,
+              .proxy = settings.proxy,
+              .verify_certificates = settings.certificates == CertificateCheck::verify,
+              .body_prefix_bytes = kServiceReplyPrefixBytes + 1});
     if (result.outcome != curl::Outcome::complete) {
         answer.failure = result.failure;
         return answer;

@@ -47,6 +47,12 @@ TEST(TypedClientTest, AsksEachServiceWithoutTheRequestObject) {
     EXPECT_EQ(server.last_request()->target, "/create.php?format=simple&url=" + encoded);
 }
 
+TEST(TypedClientTest, AnAddressItCannotRequestIsNoExchange) {
+    const ServiceAnswer answer = ask_tencent("a", "ftp://127.0.0.1", kTyped);
+    EXPECT_EQ(answer.failure, TransferFailure::bad_address);
+    EXPECT_EQ(answer.status, 0);
+}
+
 // The typed client reads a reply up to kServiceReplyPrefixBytes and says when it went on.
 TEST(TypedClientTest, ReadsAReplyToItsPrefixAndSaysWhenItWasCut) {
     TestServer server;
