@@ -14,7 +14,7 @@ namespace {
 
 using test::TestServer;
 
-constexpr ServiceSettings kTyped{.client = ServiceClient::typed};
+const ServiceSettings kTyped{.client = ServiceClient::typed};
 
 TEST(TypedClientTest, AsksEachServiceWithoutTheRequestObject) {
     TestServer server;
