@@ -12,10 +12,6 @@
 namespace brevora::cli {
 namespace {
 
-// A request cut short by the input's own time ends a little before the deadline as this
-// clock reads it: a timeout that close to it was the deadline's.
-constexpr std::chrono::milliseconds kDeadlineSlack{100};
-
 // A page without a Content-Type is taken for HTML when it starts like markup.
 bool is_html(const HopAnswer& answer) {
     if (!answer.content_type.empty()) {

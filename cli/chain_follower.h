@@ -22,6 +22,10 @@ struct LinkOutcome {
     std::optional<std::string> error;
 };
 
+// A request cut short by the input's own time ends a little before the deadline as its
+// clock reads it: a timeout that close to it was the deadline's.
+inline constexpr std::chrono::milliseconds kDeadlineSlack{100};
+
 // The time one input may take, every request included, from its construction on.
 class InputDeadline {
 public:

@@ -9,17 +9,13 @@ namespace brevora::cli {
 
 HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings) {
     HopAnswer answer;
-    const PageRequest request = page_request(url, {.timeout_seconds = settings.timeout_seconds,
-                                                   .total_timeout_ms = settings.total_timeout_ms,
-                                                   .proxy = settings.proxy,
-                                                   .verify_certificates = !settings.insecure,
-                                                   .follow_redirects = false,
-                                                   .body_prefix_bytes = kHopBodyBytes});
-    if (request.failure != TransferFailure::none) {
-        answer.failure = request.failure;
-        return answer;
-    }
-    curl::TransferResult result = curl::perform(request.transfer);
+    curl::TransferResult result =
+        perform_page_request(url, {.timeout_seconds = settings.timeout_seconds,
+                                   .total_timeout_ms = settings.total_timeout_ms,
+                                   .proxy = settings.proxy,
+                                   .verify_certificates = !settings.insecure,
+                                   .follow_redirects = false,
+                                   .body_prefix_bytes = kHopBodyBytes});
     if (result.outcome != curl::Outcome::complete) {
         answer.failure = result.failure;
         return answer;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "cli/failure_text.h"
 #include "platform/charset/codepage.h"
 #include "services/keyless_services.h"
+#include "services/service_exchange.h"
 #include "services/shortening_services.h"
 
 namespace brevora::cli {
@@ -25,16 +27,26 @@ std::vector<ServiceEntry> all_services() {
     return all;
 }
 
+// The services read their replies from as much as the typed client keeps of them.
+static_assert(kServiceReplyBytes == kServiceReplyPrefixBytes);
+
+// The window's requests, made by the typed client: no automation object, no Text.
 ServiceSettings service_settings(const NetworkSettings& settings) {
-    return {settings.timeout_seconds, utf8_to_text(settings.proxy),
-            settings.insecure ? CertificateCheck::ignore : CertificateCheck::verify};
+    return {.timeout_seconds = settings.timeout_seconds,
+            .proxy = settings.proxy,
+            .certificates = settings.insecure ? CertificateCheck::ignore : CertificateCheck::verify,
+            .client = ServiceClient::typed};
 }
 
-// Bodies come back as the window reads them: the request-object client's bytes as they
-// came, the session client's page decoded into Text.
+// Bodies come back as the window reads them: the request's bytes up to a NUL, Sina's page
+// decoded into Text.
 ShortLinkReading read_answer(std::string_view name, const ServiceAnswer& answer) {
     if (answer.failure != TransferFailure::none) {
         return {{}, std::string(failure_text(answer.failure))};
+    }
+    if (answer.cut && name != "keyed") {
+        // The first 64 KiB of a longer text may look like an address and still be none.
+        return {{}, "reply longer than 64 KiB"};
     }
     if (name == "sina") {
         return read_cut_link(answer.status, text_to_utf8(sina_link_in_page(answer.text)),
@@ -62,9 +74,12 @@ const ServiceEntry* find_service(std::string_view name) {
 
 ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long_address,
                               std::string_view endpoint, std::string_view account_key,
-                              const NetworkSettings& settings) {
-    const Text address = utf8_to_text(long_address);
-    const ServiceSettings network = service_settings(settings);
+                              const NetworkSettings& settings, const InputDeadline& deadline) {
+    const std::string address = encoded_utf8_address(long_address);
+    ServiceSettings network = service_settings(settings);
+    // At least 1 ms: 0 would mean no bound.
+    network.total_timeout_ms =
+        static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
     ServiceAnswer answer;
     if (service.name == "tencent") {
         answer = ask_tencent(address, endpoint, network);
@@ -83,6 +98,9 @@ ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long
         answer = ask_keyless(*found, address, endpoint, network);
     }
     ShortLinkReading reading = read_answer(service.name, answer);
+    if (answer.failure == TransferFailure::timeout && deadline.remaining() < kDeadlineSlack) {
+        reading.error = deadline.reason();
+    }
     reading.status = answer.status;
     return reading;
 }

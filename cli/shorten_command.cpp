@@ -54,6 +54,12 @@ void add_shorten_options(CLI::App& command, ShortenOptions& options) {
                     "read the account key from the first line of this file, so that it does "
                     "not show in the process list")
         ->option_text("FILE");
+    command
+        .add_option("--max-time", options.max_time_seconds,
+                    "the whole exchange of one input (not sina's: --timeout bounds it), "
+                    "1 to 86400 (default 60)")
+        ->transform(whole_number(1, 86400))
+        ->option_text("SECONDS");
 }
 
 std::optional<std::string> check_shorten_options(const CLI::App& command, ShortenOptions& options) {
@@ -84,7 +90,9 @@ int run_shorten(const CommonOptions& common, const ShortenOptions& options) {
     const std::string key = account_key(options);
     const NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
     return run_over_inputs(common, [&](const InputItem& item) {
-        ShortLinkReading reading = shorten_with(service, item.address, endpoint, key, settings);
+        const InputDeadline deadline(options.max_time_seconds);
+        ShortLinkReading reading =
+            shorten_with(service, item.address, endpoint, key, settings, deadline);
         return Record{
             item.text, std::move(reading.link), reading.status, {}, std::move(reading.error)};
     });

@@ -57,6 +57,16 @@ PageRequest page_request(std::string_view url, const PageOptions& options) {
     return page;
 }
 
+curl::TransferResult perform_page_request(std::string_view url, const PageOptions& options) {
+    const PageRequest request = page_request(url, options);
+    if (request.failure != TransferFailure::none) {
+        curl::TransferResult result;
+        result.failure = request.failure;
+        return result;
+    }
+    return curl::perform(request.transfer);
+}
+
 std::string field_value(std::string_view head, std::string_view name) {
     for (std::string_view line : split(curl::header_lines(head), "\r\n")) {
         const std::size_t colon = line.find(':');

@@ -34,6 +34,10 @@ int request_object_timeout_ms(int seconds);
 // and certificate rule.
 PageRequest page_request(std::string_view url, const PageOptions& options);
 
+// That request's exchange through curl::perform: its result, or, when no request can be
+// made, a result that was not sent, with the failure saying why.
+curl::TransferResult perform_page_request(std::string_view url, const PageOptions& options);
+
 // The value of the first header field of that name (ASCII case ignored) in a response head
 // (status line first), as UTF-8, without the spaces and tabs around it: a field value
 // never begins or ends with them. A line that is no valid UTF-8 is read in the code page,

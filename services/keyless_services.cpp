@@ -20,10 +20,11 @@ std::span<const KeylessService> keyless_services() {
     return kServices;
 }
 
-ServiceAnswer ask_keyless(const KeylessService& service, std::string_view long_address,
+ServiceAnswer ask_keyless(const KeylessService& service, std::string_view encoded_address,
                           std::string_view endpoint, const ServiceSettings& settings) {
-    return ask_with_request_object(
-        Text(endpoint) + Text(service.request) + encoded_long_address(long_address), settings);
+    return ask_service(
+        std::string(endpoint) + std::string(service.request) + std::string(encoded_address),
+        settings);
 }
 
 }  // namespace brevora

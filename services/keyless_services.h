@@ -19,8 +19,9 @@ struct KeylessService {
 // is.gd, v.gd, tinyurl and da.gd, in that order.
 std::span<const KeylessService> keyless_services();
 
-// Asks one of them, through the window's request-object client and its default headers.
-ServiceAnswer ask_keyless(const KeylessService& service, std::string_view long_address,
+// Asks one of them for a long address already percent-encoded (encoded_long_address,
+// encoded_utf8_address), with the request-object client's request and default headers.
+ServiceAnswer ask_keyless(const KeylessService& service, std::string_view encoded_address,
                           std::string_view endpoint, const ServiceSettings& settings = {});
 
 }  // namespace brevora

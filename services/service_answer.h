@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/charset/text_types.h"
@@ -11,12 +13,23 @@ namespace brevora {
 // rule: the request-object client ignores certificate errors, the session client does not.
 enum class CertificateCheck { client_default, verify, ignore };
 
+// The client a service's GET goes through (Sina's page always comes through the session
+// client). Both send the same request byte for byte; the typed one builds it without an
+// automation object or Text, bounds the whole exchange and reads at most the first
+// kServiceReplyPrefixBytes of the reply.
+enum class ServiceClient { request_object, typed };
+
+// The most of a reply the typed client reads: a short link's reply is a few hundred bytes.
+inline constexpr std::size_t kServiceReplyPrefixBytes = std::size_t{64} * 1024;
+
 // How a caller other than the window runs a service's exchange; the defaults send exactly
-// what the window sends, with the window's timeouts and no proxy.
+// what the window sends, through the window's client, with its timeouts and no proxy.
 struct ServiceSettings {
-    int timeout_seconds = 0;  // 0: the client's own default
-    Text proxy{};             // host:port; empty: none
+    int timeout_seconds = 0;  // each phase; 0: the client's own default
+    std::string proxy{};      // host:port, UTF-8; empty: none
     CertificateCheck certificates = CertificateCheck::client_default;
+    ServiceClient client = ServiceClient::request_object;
+    int total_timeout_ms = 0;  // the typed client's bound on the whole exchange; 0: none
 };
 
 // What a service's exchange brought back, before any short link is cut out of it.
@@ -24,6 +37,8 @@ struct ServiceAnswer {
     Text text;       // the body as the window reads it: up to a NUL, or the decoded page
     int status = 0;  // HTTP status; 0 when no response came
     TransferFailure failure = TransferFailure::none;
+    // The typed client stopped reading at kServiceReplyPrefixBytes: `text` is no whole reply.
+    bool cut = false;
 };
 
 }  // namespace brevora

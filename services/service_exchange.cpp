@@ -1,16 +1,21 @@
 #include "services/service_exchange.h"
 
+#include "net/page_request.h"
 #include "net/request_object_fetch.h"
+#include "platform/charset/codepage.h"
+#include "platform/charset/unicode.h"
+#include "platform/http/curl_transfer.h"
 #include "text/url_encode.h"
 
 namespace brevora {
+namespace {
 
 ServiceAnswer ask_with_request_object(std::string_view url, const ServiceSettings& settings) {
     ServiceAnswer answer;
     const Bytes body = request_object_fetch(
         url, {.method = 0,
               .status = &answer.status,
-              .proxy = settings.proxy,
+              .proxy = utf8_to_text(settings.proxy),
               .timeout_seconds = settings.timeout_seconds,
               .verify_certificates = settings.certificates == CertificateCheck::verify,
               .failure = &answer.failure});
@@ -18,8 +23,48 @@ ServiceAnswer ask_with_request_object(std::string_view url, const ServiceSetting
     return answer;
 }
 
+// The request above built as a typed request: the same lines, timeouts and certificate
+// rule, handed to libcurl directly. One byte past the prefix is asked for, so that a reply
+// that goes on is told from one that ends there.
+ServiceAnswer ask_with_typed_request(std::string_view url, const ServiceSettings& settings) {
+    ServiceAnswer answer;
+    curl::TransferResult result = perform_page_request(
+        url, {.timeout_seconds = settings.timeout_seconds,
+              .total_timeout_ms = settings.total_timeout_ms,
+              .proxy = settings.proxy,
+              .verify_certificates = settings.certificates == CertificateCheck::verify,
+              .body_prefix_bytes = kServiceReplyPrefixBytes + 1});
+    if (result.outcome != curl::Outcome::complete) {
+        answer.failure = result.failure;
+        return answer;
+    }
+    answer.status = static_cast<int>(result.status);
+    Bytes body = result.body.take_all();
+    if (body.size() > kServiceReplyPrefixBytes) {
+        body.resize(kServiceReplyPrefixBytes);
+        answer.cut = true;
+    }
+    answer.text = text_from_bytes(body);
+    return answer;
+}
+
+}  // namespace
+
+ServiceAnswer ask_service(std::string_view url, const ServiceSettings& settings) {
+    return settings.client == ServiceClient::typed ? ask_with_typed_request(url, settings)
+                                                   : ask_with_request_object(url, settings);
+}
+
 Text encoded_long_address(std::string_view long_address) {
     return url_encode(long_address, /*keep_unreserved=*/true, /*as_utf8=*/true);
+}
+
+std::string encoded_utf8_address(std::string_view long_address) {
+    if (strict_utf8_to_unicode(long_address, ByteOrderMark::keep)) {
+        return url_encode(long_address, /*keep_unreserved=*/true);
+    }
+    // Bytes that are no UTF-8 are replaced exactly as the window's Text form replaces them.
+    return encoded_long_address(utf8_to_text(long_address));
 }
 
 }  // namespace brevora

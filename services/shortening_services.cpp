@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "net/session_fetch.h"
+#include "platform/charset/codepage.h"
 #include "services/service_exchange.h"
 #include "text/text_between.h"
 
@@ -20,15 +21,15 @@ int status_of(const Text& status_text, bool answered) {
 
 }  // namespace
 
-ServiceAnswer ask_tencent(std::string_view long_address, std::string_view endpoint,
+ServiceAnswer ask_tencent(std::string_view encoded_address, std::string_view endpoint,
                           const ServiceSettings& settings) {
-    return ask_with_request_object(
-        Text(endpoint) + "/gettiny?url=" + encoded_long_address(long_address), settings);
+    return ask_service(std::string(endpoint) + "/gettiny?url=" + std::string(encoded_address),
+                       settings);
 }
 
-ServiceAnswer ask_sina(std::string_view long_address, std::string_view endpoint,
+ServiceAnswer ask_sina(std::string_view encoded_address, std::string_view endpoint,
                        const ServiceSettings& settings) {
-    const Text enc = encoded_long_address(long_address);
+    const Text enc(encoded_address);
     ServiceAnswer answer;
     Text status_text;
     HeaderText head;
@@ -36,7 +37,7 @@ ServiceAnswer ask_sina(std::string_view long_address, std::string_view endpoint,
         session_fetch(Text(endpoint) + "/share/share.php?url=" + enc + "&title=Hello" + enc,
                       {.method = 0,
                        .response_headers = &head,
-                       .proxy = settings.proxy,
+                       .proxy = utf8_to_text(settings.proxy),
                        .timeout_seconds = settings.timeout_seconds,
                        .status_text = &status_text,
                        .verify_certificates = settings.certificates != CertificateCheck::ignore,
@@ -46,12 +47,12 @@ ServiceAnswer ask_sina(std::string_view long_address, std::string_view endpoint,
     return answer;
 }
 
-ServiceAnswer ask_keyed(std::string_view long_address, std::string_view endpoint,
+ServiceAnswer ask_keyed(std::string_view encoded_address, std::string_view endpoint,
                         std::string_view account_key, const ServiceSettings& settings) {
-    return ask_with_request_object(
-        Text(endpoint) + "/api.htm?format=json&key=" + Text(account_key) +
-            "&expireDate=2030-03-31&url=" + encoded_long_address(long_address),
-        settings);
+    return ask_service(std::string(endpoint) +
+                           "/api.htm?format=json&key=" + std::string(account_key) +
+                           "&expireDate=2030-03-31&url=" + std::string(encoded_address),
+                       settings);
 }
 
 Text sina_link_in_page(std::string_view page) {
@@ -59,15 +60,16 @@ Text sina_link_in_page(std::string_view page) {
 }
 
 Text shorten_tencent(std::string_view long_address, std::string_view endpoint) {
-    return ask_tencent(long_address, endpoint).text;
+    return ask_tencent(encoded_long_address(long_address), endpoint).text;
 }
 
 Text shorten_sina(std::string_view long_address, std::string_view endpoint) {
-    return sina_link_in_page(ask_sina(long_address, endpoint).text);
+    return sina_link_in_page(ask_sina(encoded_long_address(long_address), endpoint).text);
 }
 
 Text shorten_keyed(std::string_view long_address, std::string_view endpoint) {
-    return text_between(ask_keyed(long_address, endpoint).text, "\"url\":\"", "\"");
+    return text_between(ask_keyed(encoded_long_address(long_address), endpoint).text, "\"url\":\"",
+                        "\"");
 }
 
 }  // namespace brevora

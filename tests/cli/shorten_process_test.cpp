@@ -4,8 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/http/winhttp.h"
 #include "tests/cli/cli_process.h"
@@ -184,6 +187,70 @@ TEST_F(ShortenProcessTest, AnAddressWithoutASchemeGetsHttp) {
     const CliRun run = run_cli({"shorten", "--tsv", "--endpoint", plain.origin(), "a.test/x"});
     EXPECT_EQ(run.out, "a.test/x\thttp://t.test/1\n");
     EXPECT_EQ(plain.last_request()->target, "/gettiny?url=http%3A%2F%2Fa.test%2Fx");
+}
+
+// A reply that goes on past 64 KiB is no link, and no more of it is read: the server
+// counts what it could send before the client went (loopback buffers hold a few MiB, far
+// below what a read of the 64 MiB a client otherwise keeps would take).
+TEST_F(ShortenProcessTest, AReplyIsReadOnlyToItsFirst64KiB) {
+    auto sent = std::make_shared<std::atomic<std::size_t>>(0);
+    plain.route("*", [sent](const Request&, Connection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nhttp://t.test/");
+        const std::string block(64 * 1024, 'x');
+        for (int blocks = 0; blocks < 65536 && connection.write(block); ++blocks) {
+            *sent += block.size();
+        }
+        connection.close();
+    });
+    const std::pair<const char*, const char*> rows[] = {
+        {"tencent", "reply longer than 64 KiB"},
+        {"isgd", "reply longer than 64 KiB"},
+        {"keyed", "service said: http://t.test/xxxx"},
+    };
+    for (const auto& [service, reason] : rows) {
+        SCOPED_TRACE(service);
+        *sent = 0;
+        const CliRun run = shorten({"-s", service, "--endpoint", plain.origin()});
+        EXPECT_EQ(run.out, "\n");
+        EXPECT_EQ(run.err.find(std::string("brevora-cli: ") + kAddress + ": " + reason), 0U)
+            << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_LT(sent->load(), 32U * 1024 * 1024);
+    }
+}
+
+// A link of exactly 64 KiB is read whole; one byte more and the reply is cut.
+TEST_F(ShortenProcessTest, TheReplyBoundIs64KiBExactly) {
+    const std::string link = "http://t.test/" + std::string(64 * 1024 - 14, 'x');
+    plain.route("*", TestServer::reply("200 OK", "", link));
+    EXPECT_EQ(shorten({"--endpoint", plain.origin()}).out, link + "\n");
+    plain.route("*", TestServer::reply("200 OK", "", link + "x"));
+    const CliRun run = shorten({"--endpoint", plain.origin()});
+    EXPECT_EQ(run.err, std::string("brevora-cli: ") + kAddress + ": reply longer than 64 KiB\n");
+}
+
+// Sina's link may stand anywhere in its page, so the page is read whole.
+TEST_F(ShortenProcessTest, SinasLinkIsFoundPast64KiB) {
+    tls.route("*", TestServer::reply(
+                       "200 OK", "",
+                       std::string(200 * 1024, ' ') + "scope.short_url = \" http://t.test/2 \""));
+    EXPECT_EQ(shorten({"-s", "sina", "--endpoint", tls.origin()}).out, "http://t.test/2\n");
+}
+
+// --max-time bounds one input's exchange whatever --timeout allows each phase: a reply
+// dripped a byte every half second is never silent for long enough to time out.
+TEST_F(ShortenProcessTest, MaxTimeBoundsTheWholeExchange) {
+    plain.route("*", [](const Request&, Connection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n");
+        connection.drip(std::string(200, 'x'), std::chrono::milliseconds(500));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun run =
+        shorten({"--endpoint", plain.origin(), "--timeout", "5", "--max-time", "2", "--json"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    const auto record = nlohmann::json::parse(run.out);
+    EXPECT_EQ(record["error"], "timed out after 2 s");
+    EXPECT_EQ(run.status, 1);
 }
 
 }  // namespace
