@@ -166,7 +166,6 @@ TEST(BatchRunnerTest, ARepeatKeepsItsHopsOnlyWhenTheOutputWritesThem) {
 TEST(BatchRunnerTest, ForgetsTheOldestRepeatsBeyondItsBytes) {
     const std::size_t quarter = kRememberedBytes / 4;
     InputSource inputs(std::vector<std::string>{"a", "b", "c", "d", "e", "f", "e", "a"}, std::cin);
-    std::atomic<std::size_t> calls = 0;
     std::vector<std::string> worked;
     const InputWork work = [&](const InputItem& item) {
         worked.push_back(item.text);
@@ -200,7 +199,10 @@ TEST(BatchRunnerTest, AFalseSinkStopsTakingInputs) {
     const std::size_t handed = run_batch(
         inputs, jobs(2), instant(calls), [](const Record&) { return false; }, [] {});
     EXPECT_EQ(handed, 1U);
-    EXPECT_EQ(calls.load(), 2U);
+    // Only what was already in flight beside the first input was worked on; how much that
+    // was depends on how far the reader had got.
+    EXPECT_GE(calls.load(), 1U);
+    EXPECT_LE(calls.load(), 2U);
 }
 
 TEST(BatchRunnerTest, AnInputWithAnErrorGetsAnEmptyRecordWithoutWork) {
