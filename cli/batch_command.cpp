@@ -6,7 +6,6 @@
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
-#include "text/control_escape.h"
 
 namespace brevora::cli {
 
