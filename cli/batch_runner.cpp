@@ -18,9 +18,11 @@ constexpr std::size_t kHopBytes = 64;
 
 std::size_t record_bytes(const Record& record) {
     std::size_t bytes = kEntryBytes + record.input.size() + record.result.size() +
-                        (record.error ? record.error->size() : 0);
+                        (record.error ? record.error->size() : 0) + record.last.size() +
+                        record.canonical.size();
     for (const Hop& hop : record.hops) {
-        bytes += kHopBytes + hop.url.size() + hop.location.size();
+        bytes +=
+            kHopBytes + hop.url.size() + hop.location.size() + hop.method.size() + hop.kind.size();
     }
     return bytes;
 }
@@ -250,7 +252,8 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
             }
             if (!item->error.empty()) {
                 auto job = std::make_shared<Job>(std::move(*item));
-                job->record = Record{job->item.text, {}, 0, {}, job->item.error};
+                job->record.input = job->item.text;
+                job->record.error = job->item.error;
                 job->done = true;
                 waiting_bytes += record_bytes(job->record);
                 window.push_back({job, job->item.text, true});

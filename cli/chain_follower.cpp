@@ -89,20 +89,60 @@ LinkOutcome failed_at_hop(LinkOutcome outcome, std::string reason) {
 
 }  // namespace
 
-std::optional<std::string> hop_target(const HopAnswer& answer) {
+std::optional<HopTarget> hop_target(const HopAnswer& answer) {
     if (answer.status >= 300 && answer.status < 400) {
-        return answer.location.empty() ? std::nullopt : std::optional(answer.location);
+        if (answer.location.empty()) {
+            return std::nullopt;
+        }
+        return HopTarget{answer.location, "redirect"};
     }
     if (answer.status < 200 || answer.status >= 300) {
         return std::nullopt;
     }
     if (!answer.refresh.empty()) {
         if (auto target = refresh_target(answer.refresh)) {
-            return target;
+            return HopTarget{std::move(*target), "refresh"};
         }
     }
-    return is_html(answer) ? meta_refresh_target(answer.body) : std::nullopt;
+    if (!is_html(answer)) {
+        return std::nullopt;
+    }
+    if (auto target = meta_refresh_target(answer.body)) {
+        return HopTarget{std::move(*target), "meta"};
+    }
+    return std::nullopt;
 }
+
+Record record_of(std::string input, LinkOutcome outcome) {
+    Record record;
+    record.input = std::move(input);
+    record.result = std::move(outcome.result);
+    record.status = outcome.status;
+    record.hops = std::move(outcome.hops);
+    record.error = std::move(outcome.error);
+    record.last = std::move(outcome.last);
+    record.canonical = std::move(outcome.canonical);
+    return record;
+}
+
+namespace {
+
+// One request made: what the record keeps of it.
+Hop hop_of(const std::string& url, const HopAnswer& answer,
+           const std::optional<HopTarget>& target) {
+    Hop hop;
+    hop.url = url;
+    hop.status = answer.status;
+    hop.location = target ? target->address : answer.location;
+    hop.method = answer.method;
+    hop.attempts = answer.attempts;
+    if (target) {
+        hop.kind = target->kind;
+    }
+    return hop;
+}
+
+}  // namespace
 
 std::optional<std::string> unrequestable(const std::string& address) {
     // The common case first: one parse tells a good web address.
@@ -145,9 +185,10 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
         }
         const HopAnswer answer = fetch(url);
         outcome.status = answer.status;
-        const std::optional<std::string> target =
+        outcome.last = url;
+        const std::optional<HopTarget> target =
             answer.failure == TransferFailure::none ? hop_target(answer) : std::nullopt;
-        outcome.hops.push_back({url, answer.status, target.value_or(answer.location)});
+        outcome.hops.push_back(hop_of(url, answer, target));
         if (deadline_ran_out(answer, rules)) {
             // The whole input's bound, not the hop's.
             return failed(std::move(outcome), rules.deadline->reason());
@@ -163,12 +204,12 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
             return outcome;
         }
         // A header value never holds one; a URL parser might drop it and go on.
-        if (holds_controls(*target)) {
+        if (holds_controls(target->address)) {
             return failed_at_hop(std::move(outcome), std::string(kControlInTarget));
         }
-        const auto next = curl::resolve_url_reference(url, *target);
+        const auto next = curl::resolve_url_reference(url, target->address);
         if (!next) {
-            return failed_at_hop(std::move(outcome), unusable_target_reason(*target));
+            return failed_at_hop(std::move(outcome), unusable_target_reason(target->address));
         }
         if (auto reason = unrequestable(*next)) {
             return failed_at_hop(std::move(outcome), *reason);
@@ -191,7 +232,12 @@ LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch
     }
     const HopAnswer answer = fetch(link);
     outcome.status = answer.status;
-    outcome.hops.push_back({link, answer.status, answer.location});
+    outcome.last = link;
+    std::optional<HopTarget> target;
+    if (answer.failure == TransferFailure::none && !answer.location.empty()) {
+        target = HopTarget{answer.location, "redirect"};
+    }
+    outcome.hops.push_back(hop_of(link, answer, target));
     if (deadline_ran_out(answer, rules)) {
         return failed(std::move(outcome), rules.deadline->reason());
     }

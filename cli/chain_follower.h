@@ -9,10 +9,16 @@
 
 namespace brevora::cli {
 
-// Where an answer sends its client on, as the answer gives it: the Location of a 3xx, the
-// Refresh header of a 2xx, or the meta refresh in a 2xx HTML page. Empty when the answer
-// is no hop.
-std::optional<std::string> hop_target(const HopAnswer& answer);
+// Where an answer sends its client on, as the answer gives it, and how it says so.
+struct HopTarget {
+    std::string address;  // as given, not yet resolved against the page
+    std::string kind;     // "redirect", "refresh" or "meta" (see Hop::kind)
+    bool operator==(const HopTarget&) const = default;
+};
+
+// The Location of a 3xx, the Refresh header of a 2xx, or the meta refresh in a 2xx HTML
+// page. Empty when the answer is no hop.
+std::optional<HopTarget> hop_target(const HopAnswer& answer);
 
 // What reading one link gave: the fields of a Record other than the input.
 struct LinkOutcome {
@@ -20,7 +26,12 @@ struct LinkOutcome {
     int status = 0;
     std::vector<Hop> hops;
     std::optional<std::string> error;
+    std::string last;       // the address of the last hop requested
+    std::string canonical;  // the canonical address the final page names
 };
+
+// The record of an input from what reading it gave.
+Record record_of(std::string input, LinkOutcome outcome);
 
 // A request cut short by the input's own time ends a little before the deadline as its
 // clock reads it: a timeout that close to it was the deadline's.

@@ -8,20 +8,27 @@
 
 namespace brevora::cli {
 
-// The most of a body any hop reads: a meta refresh stands in a page's head.
+// The most of a body any hop reads: a meta refresh, a script relocation and a canonical
+// link stand in a page's first bytes.
 inline constexpr std::size_t kHopBodyBytes = 64 * 1024;
 
 // One answer to a request made with redirects off, what the chain reader looks at.
 struct HopAnswer {
-    int status = 0;            // 0 when no response came
-    std::string location;      // the Location header as given (UTF-8); empty when none
-    std::string refresh;       // the Refresh header as given; empty when none
-    std::string content_type;  // empty when none
-    std::string body;          // at most the first kHopBodyBytes
+    int status = 0;              // 0 when no response came
+    std::string method = "GET";  // of the request that brought this answer
+    std::string location;        // the Location header as given (UTF-8); empty when none
+    std::string refresh;         // the Refresh header as given; empty when none
+    std::string content_type;    // empty when none
+    std::string retry_after;     // the Retry-After header as given; empty when none
+    std::string body;            // at most the first kHopBodyBytes; empty for a HEAD
     TransferFailure failure = TransferFailure::none;
+    // The input's cookies after this exchange, in a form two states compare by (the same
+    // text: the same cookies would be sent). Empty when it holds none.
+    std::string cookies;
+    int attempts = 1;  // requests made for this answer: retries, a HEAD asked again with GET
 };
 
-// Makes one request of an absolute http or https address.
+// Makes the request (with its retries) for one hop of an absolute http or https address.
 using HopFetcher = std::function<HopAnswer(const std::string& url)>;
 
 }  // namespace brevora::cli

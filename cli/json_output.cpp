@@ -30,22 +30,30 @@ nlohmann::ordered_json status_value(int status) {
     return status > 0 ? nlohmann::ordered_json(status) : nlohmann::ordered_json(nullptr);
 }
 
+// An absent text is null, not "".
+nlohmann::ordered_json text_value(const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
 }  // namespace
 
 std::string json_line(const Record& record) {
     nlohmann::ordered_json hops = nlohmann::ordered_json::array();
     for (const Hop& hop : record.hops) {
         hops.push_back({{"url", hop.url},
+                        {"method", hop.method},
                         {"status", status_value(hop.status)},
-                        {"location", hop.location.empty() ? nlohmann::ordered_json(nullptr)
-                                                          : nlohmann::ordered_json(hop.location)}});
+                        {"location", text_value(hop.location)},
+                        {"kind", text_value(hop.kind)},
+                        {"attempts", hop.attempts}});
     }
     const nlohmann::ordered_json line = {
         {"input", record.input},
-        {"result", record.result.empty() ? nlohmann::ordered_json(nullptr)
-                                         : nlohmann::ordered_json(record.result)},
+        {"result", text_value(record.result)},
         {"status", status_value(record.status)},
         {"hops", std::move(hops)},
+        {"last", text_value(record.last)},
+        {"canonical", text_value(record.canonical)},
         {"error",
          record.error ? nlohmann::ordered_json(*record.error) : nlohmann::ordered_json(nullptr)},
     };

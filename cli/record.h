@@ -7,11 +7,17 @@
 namespace brevora::cli {
 
 // One request made for an input: the address asked, the status that came back (0 when no
-// response came) and the Location (or refresh target) it named, as given.
+// response came) and the Location (or refresh or script target) it named, as given.
 struct Hop {
     std::string url;
     int status = 0;
     std::string location;
+    std::string method = "GET";  // of the last request made for it
+    int attempts = 1;            // requests made for it
+    // How the answer named the next address: "redirect" (a 3xx Location), "refresh" (a
+    // Refresh header), "meta" (a meta refresh), "script" (a script relocation); empty when
+    // it named none.
+    std::string kind;
 };
 
 // What became of one input, the unit every output format writes. All strings are UTF-8.
@@ -21,6 +27,8 @@ struct Record {
     int status = 0;                    // the last HTTP status; 0 when no response came
     std::vector<Hop> hops;             // every request made, in order
     std::optional<std::string> error;  // why there is no result
+    std::string last;                  // the address of the last hop requested; empty when none was
+    std::string canonical;  // the canonical address the final page names; empty when none
 };
 
 }  // namespace brevora::cli

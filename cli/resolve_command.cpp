@@ -58,8 +58,7 @@ int run_resolve(const CommonOptions& common, const ResolveOptions& options) {
             .max_hops = options.max_hops, .fail_status = options.fail, .deadline = &deadline};
         LinkOutcome outcome = options.follow ? follow_chain(item.address, rules, fetch)
                                              : first_hop(item.address, options.raw, fetch, rules);
-        return Record{item.text, std::move(outcome.result), outcome.status, std::move(outcome.hops),
-                      std::move(outcome.error)};
+        return record_of(item.text, std::move(outcome));
     });
 }
 

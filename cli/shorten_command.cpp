@@ -93,8 +93,12 @@ int run_shorten(const CommonOptions& common, const ShortenOptions& options) {
         const InputDeadline deadline(options.max_time_seconds);
         ShortLinkReading reading =
             shorten_with(service, item.address, endpoint, key, settings, deadline);
-        return Record{
-            item.text, std::move(reading.link), reading.status, {}, std::move(reading.error)};
+        Record record;
+        record.input = item.text;
+        record.result = std::move(reading.link);
+        record.status = reading.status;
+        record.error = std::move(reading.error);
+        return record;
     });
 }
 

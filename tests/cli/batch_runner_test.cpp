@@ -21,6 +21,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+Record made(std::string input, std::string result, int status, std::vector<Hop> hops = {}) {
+    Record record;
+    record.input = std::move(input);
+    record.result = std::move(result);
+    record.status = status;
+    record.hops = std::move(hops);
+    return record;
+}
+
 // Work as the commands do it: one exchange, here with the server at `origin`.
 InputWork fetching(const std::string& origin) {
     return [origin](const InputItem& item) {
@@ -28,11 +37,8 @@ InputWork fetching(const std::string& origin) {
         request.url = origin + "/" + item.text;
         curl::TransferResult result = curl::perform(request);
         const Bytes body = result.body.take_all();
-        return Record{item.text,
-                      std::string(body.begin(), body.end()),
-                      static_cast<int>(result.status),
-                      {},
-                      {}};
+        return made(item.text, std::string(body.begin(), body.end()),
+                    static_cast<int>(result.status));
     };
 }
 
@@ -45,8 +51,11 @@ BatchSettings jobs(int count, bool keep_hops = true) {
 InputWork instant(std::atomic<std::size_t>& calls, std::size_t result_bytes = 1) {
     return [&calls, result_bytes](const InputItem& item) {
         ++calls;
-        return Record{
-            item.text, std::string(result_bytes, 'r'), 200, {{item.address, 302, "/x"}}, {}};
+        Hop hop;
+        hop.url = item.address;
+        hop.status = 302;
+        hop.location = "/x";
+        return made(item.text, std::string(result_bytes, 'r'), 200, {hop});
     };
 }
 
@@ -169,7 +178,7 @@ TEST(BatchRunnerTest, ForgetsTheOldestRepeatsBeyondItsBytes) {
     std::vector<std::string> worked;
     const InputWork work = [&](const InputItem& item) {
         worked.push_back(item.text);
-        return Record{item.text, std::string(quarter, 'r'), 200, {}, {}};
+        return made(item.text, std::string(quarter, 'r'), 200);
     };
     run_batch(
         inputs, jobs(1), work, [](const Record&) { return true; }, [] {});

@@ -44,15 +44,15 @@ HopFetcher scripted(std::map<std::string, HopAnswer> answers, std::vector<std::s
 }
 
 TEST(HopTargetTest, WhichAnswersAreHops) {
-    const std::pair<HopAnswer, std::optional<std::string>> rows[] = {
-        {moved("/x", 301), "/x"},
-        {moved("/x", 308), "/x"},
+    const std::pair<HopAnswer, std::optional<HopTarget>> rows[] = {
+        {moved("/x", 301), HopTarget{"/x", "redirect"}},
+        {moved("/x", 308), HopTarget{"/x", "redirect"}},
         {moved("", 302), std::nullopt},
         {moved("/x", 200), std::nullopt},  // a Location on a 200 is no redirect
-        {ok("", "", "0;url=/r"), "/r"},
-        {ok(R"(<meta http-equiv="refresh" content="0;url=/m">)"), "/m"},
+        {ok("", "", "0;url=/r"), HopTarget{"/r", "refresh"}},
+        {ok(R"(<meta http-equiv="refresh" content="0;url=/m">)"), HopTarget{"/m", "meta"}},
         {ok(R"(<meta http-equiv="refresh" content="0;url=/m">)", "text/plain"), std::nullopt},
-        {ok(R"( <meta http-equiv="refresh" content="0;url=/m">)", ""), "/m"},
+        {ok(R"( <meta http-equiv="refresh" content="0;url=/m">)", ""), HopTarget{"/m", "meta"}},
         {ok("", "", "5"), std::nullopt},
         {ok("", "", "junk"), std::nullopt},
     };

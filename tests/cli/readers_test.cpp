@@ -209,23 +209,45 @@ TEST(ServiceReplyTest, KeyedRepliesAreReadWithinTheirBounds) {
     EXPECT_EQ(deep.error, "service said: " + std::string(253, '[') + "...");
 }
 
+Hop hop(std::string url, int status, std::string location) {
+    Hop made;
+    made.url = std::move(url);
+    made.status = status;
+    made.location = std::move(location);
+    return made;
+}
+
+Record record(std::string input, std::string result, int status, std::vector<Hop> hops,
+              std::optional<std::string> error) {
+    Record made;
+    made.input = std::move(input);
+    made.result = std::move(result);
+    made.status = status;
+    made.hops = std::move(hops);
+    made.error = std::move(error);
+    return made;
+}
+
 TEST(OutputFormatTest, EachFormatWritesOneLine) {
-    const Record resolved{"a.test/x", "http://b.test/", 302, {{"http://a.test/x", 302, "/"}}, {}};
-    const Record failed{"c\td", "", 0, {{"http://c\td", 0, ""}}, "could not connect"};
+    const Record resolved =
+        record("a.test/x", "http://b.test/", 302, {hop("http://a.test/x", 302, "/")}, {});
+    const Record failed = record("c\td", "", 0, {hop("http://c\td", 0, "")}, "could not connect");
     EXPECT_EQ(format_record(OutputFormat::plain, resolved), "http://b.test/\n");
     EXPECT_EQ(format_record(OutputFormat::plain, failed), "\n");
     EXPECT_EQ(format_record(OutputFormat::tsv, resolved), "a.test/x\thttp://b.test/\n");
     EXPECT_EQ(format_record(OutputFormat::tsv, failed), "c\\x09d\t\n");
     EXPECT_EQ(format_record(OutputFormat::json, resolved),
               R"({"input":"a.test/x","result":"http://b.test/","status":302,)"
-              R"("hops":[{"url":"http://a.test/x","status":302,"location":"/"}],"error":null})"
+              R"("hops":[{"url":"http://a.test/x","method":"GET","status":302,"location":"/",)"
+              R"("kind":null,"attempts":1}],"last":null,"canonical":null,"error":null})"
               "\n");
     EXPECT_EQ(format_record(OutputFormat::json, failed),
               R"({"input":"c\td","result":null,"status":null,)"
-              R"("hops":[{"url":"http://c\td","status":null,"location":null}],)"
+              R"("hops":[{"url":"http://c\td","method":"GET","status":null,"location":null,)"
+              R"("kind":null,"attempts":1}],"last":null,"canonical":null,)"
               R"("error":"could not connect"})"
               "\n");
-    const Record not_utf8{"\xFF", "", 0, {}, "x"};
+    const Record not_utf8 = record("\xFF", "", 0, {}, "x");
     EXPECT_EQ(nlohmann::json::parse(json_line(not_utf8))["input"], "\xEF\xBF\xBD");
 }
 
@@ -233,16 +255,14 @@ TEST(OutputFormatTest, EachFormatWritesOneLine) {
 // text/control_escape.h shows them in plain and TSV records, as JSON \u escapes in JSON.
 TEST(OutputFormatTest, ControlCharactersAreEscapedInEveryFormat) {
     const std::string hostile = "\x1b]0;t\x07\x7f\xc2\x9b\x9b\xe2\x80\xae\t\r\n";
-    const Record record{"in" + hostile,
-                        "http://r.test/" + hostile,
-                        302,
-                        {{"http://a.test/" + hostile, 302, "/" + hostile}},
-                        "why" + hostile};
+    const Record hostile_record =
+        record("in" + hostile, "http://r.test/" + hostile, 302,
+               {hop("http://a.test/" + hostile, 302, "/" + hostile)}, "why" + hostile);
     const std::string shown = "\\x1b]0;t\\x07\\x7f\\u009b\\x9b\\u202e\\x09\\x0d\\x0a";
-    EXPECT_EQ(plain_line(record), "http://r.test/" + shown + "\n");
-    EXPECT_EQ(tsv_line(record), "in" + shown + "\thttp://r.test/" + shown + "\n");
-    EXPECT_EQ(failure_message(record), "in" + shown + ": why" + shown);
-    const std::string json = json_line(record);
+    EXPECT_EQ(plain_line(hostile_record), "http://r.test/" + shown + "\n");
+    EXPECT_EQ(tsv_line(hostile_record), "in" + shown + "\thttp://r.test/" + shown + "\n");
+    EXPECT_EQ(failure_message(hostile_record), "in" + shown + ": why" + shown);
+    const std::string json = json_line(hostile_record);
     EXPECT_FALSE(holds_controls(std::string_view(json).substr(0, json.size() - 1))) << json;
     const auto parsed = nlohmann::json::parse(json);
     // The raw C1 byte is no UTF-8: it becomes U+FFFD; every other character is kept.
@@ -258,8 +278,8 @@ TEST(OutputFormatTest, ControlCharactersAreEscapedInEveryFormat) {
 }
 
 TEST(OutputFormatTest, AFailureMessageCutsALongInput) {
-    const Record record{std::string(1000, 'a'), "", 0, {}, "could not connect"};
-    EXPECT_EQ(failure_message(record), std::string(253, 'a') + "...: could not connect");
+    const Record long_input = record(std::string(1000, 'a'), "", 0, {}, "could not connect");
+    EXPECT_EQ(failure_message(long_input), std::string(253, 'a') + "...: could not connect");
 }
 
 }  // namespace
