@@ -7,10 +7,12 @@
 
 namespace brevora::cli {
 
-HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings) {
+HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, bool head) {
     HopAnswer answer;
+    answer.method = head ? "HEAD" : "GET";
     curl::TransferResult result =
-        perform_page_request(url, {.timeout_seconds = settings.timeout_seconds,
+        perform_page_request(url, {.method = head ? kHttpHead : kHttpGet,
+                                   .timeout_seconds = settings.timeout_seconds,
                                    .total_timeout_ms = settings.total_timeout_ms,
                                    .proxy = settings.proxy,
                                    .verify_certificates = !settings.insecure,
@@ -24,6 +26,7 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings) {
     answer.location = field_value(result.head, "Location");
     answer.refresh = field_value(result.head, "Refresh");
     answer.content_type = field_value(result.head, "Content-Type");
+    answer.retry_after = field_value(result.head, "Retry-After");
     const Bytes body = result.body.take_all();
     answer.body.assign(body.begin(), body.end());
     return answer;

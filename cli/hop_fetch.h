@@ -15,10 +15,10 @@ struct NetworkSettings {
     int total_timeout_ms = 0;  // the bound on one hop's whole exchange; 0: none
 };
 
-// One GET as the window's resolve command makes it (the request-object client's request,
-// byte for byte, redirects off), with the run's timeouts, proxy and certificate rule,
-// reading at most kHopBodyBytes of the body. Header values come without the blanks around
-// them.
-HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings);
+// One GET (or HEAD) as the window's resolve command makes it (the request-object client's
+// request, byte for byte, redirects off), with the run's timeouts, proxy and certificate
+// rule, reading at most kHopBodyBytes of the body. Header values come without the blanks
+// around them.
+HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, bool head = false);
 
 }  // namespace brevora::cli

@@ -37,7 +37,8 @@ int request_object_timeout_ms(int seconds) {
 PageRequest page_request(std::string_view url, const PageOptions& options) {
     PageRequest page;
     curl::RequestOptions request;
-    page.failure = curl::open_request(request, http_method_text(kHttpGet), url);
+    const int method = checked_http_method(options.method);
+    page.failure = curl::open_request(request, http_method_text(method), url);
     if (page.failure != TransferFailure::none) {
         return page;
     }
@@ -49,7 +50,7 @@ PageRequest page_request(std::string_view url, const PageOptions& options) {
     request.body_prefix_bytes = options.body_prefix_bytes;
     // The client's default lines, completed and normalised as it does them, then set one by
     // one as its object takes them.
-    const HeaderText lines = normalise_header_block(add_default_request_headers({}, url, kHttpGet));
+    const HeaderText lines = normalise_header_block(add_default_request_headers({}, url, method));
     for (std::string_view line : split(lines, "\r\n")) {
         curl::set_request_header(request.headers, header_line_name(line), header_line_value(line));
     }

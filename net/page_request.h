@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/http_method.h"
 #include "platform/http/curl_transfer.h"
 #include "platform/http/transfer_failure.h"
 
@@ -12,6 +13,7 @@
 namespace brevora {
 
 struct PageOptions {
+    int method = kHttpGet;     // kHttpGet or kHttpHead
     int timeout_seconds = 0;   // each phase; below 1: the request-object client's default
     int total_timeout_ms = 0;  // the whole exchange's bound; 0: none
     std::string proxy;         // "host:port" (or the object's proxy list); empty: direct
@@ -31,7 +33,7 @@ int request_object_timeout_ms(int seconds);
 
 // The request request_object_fetch(url, {.no_redirect = !follow_redirects, ...}) sends for
 // this UTF-8 address, byte for byte: the same lines in the same order, the same timeouts
-// and certificate rule.
+// and certificate rule (a HEAD as that client would send it).
 PageRequest page_request(std::string_view url, const PageOptions& options);
 
 // That request's exchange through curl::perform: its result, or, when no request can be
