@@ -3,10 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
 #include "platform/charset/ascii_case.h"
+#include "platform/http/cookie_jar.h"
 #include "platform/http/curl_url.h"
 #include "platform/http/request_options.h"
 #include "platform/http/transfer_exchange.h"
@@ -66,6 +69,30 @@ void set_method_and_body(Options& options, const TransferRequest& request) {
     } else {
         options.set(CURLOPT_CUSTOMREQUEST, method.c_str());
     }
+}
+
+// Turns the handle's cookie engine on with the jar's cookies (none read from a file: the
+// empty name only starts the engine).
+void load_cookies(Options& options, const CookieJar& jar) {
+    options.set(CURLOPT_COOKIEFILE, "");
+    for (const std::string& line : jar.lines()) {
+        options.set(CURLOPT_COOKIELIST, line.c_str());
+    }
+}
+
+// The engine's cookies into the jar, then none left on the handle: a handle kept for
+// later exchanges serves other clients, and curl_easy_reset keeps cookies.
+void keep_cookies(CURL* handle, CookieJar& jar) {
+    curl_slist* listed = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &listed) == CURLE_OK) {
+        const HeaderList owned(listed);
+        std::vector<std::string> lines;
+        for (const curl_slist* item = listed; item != nullptr; item = item->next) {
+            lines.emplace_back(item->data);
+        }
+        jar.replace(std::move(lines), static_cast<std::int64_t>(std::time(nullptr)));
+    }
+    curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
 }
 
 }  // namespace
@@ -202,11 +229,17 @@ TransferResult perform(const TransferRequest& request) {
     options.set(CURLOPT_HTTPHEADER, server_headers.get());
     options.set(CURLOPT_PROXYHEADER, proxy_headers.get());
     options.set(CURLOPT_HEADEROPT, long{CURLHEADER_SEPARATE});
+    if (request.cookies != nullptr) {
+        load_cookies(options, *request.cookies);
+    }
     if (!options.ok() || !use_trusted_store(handle.get())) {
         result.failure = TransferFailure::refused_request;
         return result;
     }
     const CURLcode code = handle.perform();
+    if (request.cookies != nullptr) {
+        keep_cookies(handle.get(), *request.cookies);
+    }
     result.outcome = classify(code, exchange);
     result.failure = failure_of(code, result.outcome, exchange);
     if (result.outcome == Outcome::complete || result.outcome == Outcome::body_failed) {

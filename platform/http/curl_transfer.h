@@ -14,9 +14,11 @@
 
 // One synchronous HTTP/1.1 exchange over libcurl, shared by the request object, the
 // session layer and the command line. Only http and https are ever spoken, also after a
-// redirect; nothing is decompressed; no cookie engine, netrc or proxy environment variable
-// is consulted.
+// redirect; nothing is decompressed; no netrc or proxy environment variable is consulted,
+// and cookies only for a caller that hands in a jar.
 namespace brevora::curl {
+
+class CookieJar;
 
 // Where an exchange ended. libcurl's result codes are translated into these in one place.
 enum class Outcome {
@@ -65,6 +67,11 @@ struct TransferRequest {
     // true: a longer body is not a failure; the exchange ends, complete, once the first
     // max_body_bytes have arrived (a reader that needs only a page's head reads no more).
     bool keep_body_prefix = false;
+    // Not null: libcurl's cookie engine runs for this exchange, sends what the jar holds
+    // as it decides (domain, path, secure), and the jar holds what the engine held at the
+    // end. Null: no cookie is kept from one exchange to the next (the window's requests
+    // carry only a Cookie line of the caller's own).
+    CookieJar* cookies = nullptr;
 };
 
 struct TransferResult {

@@ -10,7 +10,7 @@ namespace brevora::curl {
 // connection, no cache), unless the thread has an exchange driver (a transfer loop's task
 // runs), whose handle and connections it uses. That one goes back to its defaults when the
 // exchange ends (curl_easy_reset drops every option, so nothing points at the exchange's
-// callbacks or lists any more).
+// callbacks or lists any more) and without cookies (which curl_easy_reset keeps).
 class TransferHandle {
 public:
     TransferHandle() : handle_(driver_ != nullptr ? driver_->handle() : nullptr) {
@@ -21,6 +21,7 @@ public:
     }
     ~TransferHandle() {
         if (!owned_ && handle_ != nullptr) {
+            curl_easy_setopt(handle_, CURLOPT_COOKIELIST, "ALL");
             curl_easy_reset(handle_);
         }
     }
