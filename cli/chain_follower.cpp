@@ -177,7 +177,13 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
     if (auto reason = unrequestable(start)) {
         return failed(std::move(outcome), *reason);
     }
-    std::unordered_set<std::string> seen{start};
+    // An address with the cookies its request would carry: a page that sets a cookie and
+    // sends its client back to itself is asked again once, with the cookie; asked with
+    // the same cookies, it would answer the same.
+    const auto visit = [](const std::string& address, const std::string& cookies) {
+        return address + '\n' + cookies;
+    };
+    std::unordered_set<std::string> seen{visit(start, {})};
     std::string url = start;
     for (int hops = 0;; ++hops) {
         if (rules.deadline != nullptr && rules.deadline->passed()) {
@@ -214,7 +220,7 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
         if (auto reason = unrequestable(*next)) {
             return failed_at_hop(std::move(outcome), *reason);
         }
-        if (!seen.insert(*next).second) {
+        if (!seen.insert(visit(*next, answer.cookies)).second) {
             return failed(std::move(outcome), "redirect loop");
         }
         if (hops + 1 > rules.max_hops) {

@@ -64,11 +64,12 @@ struct ChainRules {
 
 // Follows the chain from an absolute address, one request per hop, until an answer that
 // is no hop: that answer's address is the result. Fails on a request that fails, a loop
-// (an address seen before), more than max_hops hops, a hop to a scheme other than http
-// and https, a target holding a control character, the deadline passing, or, with
-// fail_status, a final status of 400 or more. Relative targets are read against the
-// address that named them. A failure after the first request names its hop ("at hop 3
-// (http://...): could not connect"). Untrusted text in a reason is escaped and cut.
+// (an address seen before with the same cookies, see HopAnswer::cookies), more than
+// max_hops hops, a hop to a scheme other than http and https, a target holding a control
+// character, the deadline passing, or, with fail_status, a final status of 400 or more.
+// Relative targets are read against the address that named them. A failure after the
+// first request names its hop ("at hop 3 (http://...): could not connect"). Untrusted
+// text in a reason is escaped and cut.
 LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
                          const HopFetcher& fetch);
 inline LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetcher& fetch) {

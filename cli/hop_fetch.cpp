@@ -17,7 +17,11 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, boo
                                    .proxy = settings.proxy,
                                    .verify_certificates = !settings.insecure,
                                    .follow_redirects = false,
-                                   .body_prefix_bytes = kHopBodyBytes});
+                                   .body_prefix_bytes = kHopBodyBytes,
+                                   .cookies = settings.cookies});
+    if (settings.cookies != nullptr) {
+        answer.cookies = settings.cookies->state();
+    }
     if (result.outcome != curl::Outcome::complete) {
         answer.failure = result.failure;
         return answer;

@@ -47,8 +47,12 @@ int run_resolve(const CommonOptions& common, const ResolveOptions& options) {
         // Every hop gets what is left of the input's time, so that a server dripping its
         // answer, or a chain of slow hops, cannot hold the input longer than --max-time.
         const InputDeadline deadline(options.max_time_seconds);
+        // The input's own cookies, in memory only: what one hop sets goes with the later
+        // hops of this input and with no other input's.
+        curl::CookieJar cookies;
         const HopFetcher fetch = [&](const std::string& url) {
             NetworkSettings hop_settings = settings;
+            hop_settings.cookies = &cookies;
             // At least 1 ms: 0 would mean no bound.
             hop_settings.total_timeout_ms =
                 static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));

@@ -55,6 +55,7 @@ PageRequest page_request(std::string_view url, const PageOptions& options) {
         curl::set_request_header(request.headers, header_line_name(line), header_line_value(line));
     }
     page.transfer = curl::build_transfer_request(request, {});
+    page.transfer.cookies = options.cookies;
     return page;
 }
 

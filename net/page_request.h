@@ -20,6 +20,9 @@ struct PageOptions {
     bool verify_certificates = true;
     bool follow_redirects = true;
     std::size_t body_prefix_bytes = 0;  // > 0: read at most this much of the body
+    // Not null: cookies go with the request and come back into the jar (curl_transfer.h);
+    // the window's request has none.
+    curl::CookieJar* cookies = nullptr;
 };
 
 struct PageRequest {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "cli/chain_follower.h"
@@ -183,6 +184,85 @@ TEST(FollowChainTest, FailuresEndTheChainWithAReason) {
 }
 
 // With fail_status a final page of 400 or more is a failure; the record keeps its status.
+// A server that sets a cookie on its answers: each row's answer for an address and the
+// cookies the request carried, and the cookie state the client holds after it.
+struct CookieServer {
+    struct Answer {
+        HopAnswer answer;
+        std::string cookies_after;
+    };
+    std::map<std::pair<std::string, std::string>, Answer> answers;
+};
+
+HopFetcher with_cookies(CookieServer server, std::vector<std::string>* asked) {
+    auto cookies = std::make_shared<std::string>();
+    return [server = std::move(server), cookies, asked](const std::string& url) {
+        asked->push_back(url);
+        const auto found = server.answers.find({url, *cookies});
+        if (found == server.answers.end()) {
+            HopAnswer refused;
+            refused.failure = TransferFailure::connect;
+            return refused;
+        }
+        *cookies = found->second.cookies_after;
+        HopAnswer answer = found->second.answer;
+        answer.cookies = *cookies;
+        return answer;
+    };
+}
+
+TEST(FollowChainTest, AnAddressSeenAgainIsALoopOnlyWithTheSameCookies) {
+    struct Row {
+        const char* name;
+        CookieServer server;
+        std::string result;
+        std::string reason;
+        std::size_t requests;
+    };
+    const std::string a = "http://a.test/";
+    const std::string b = "http://a.test/b";
+    const Row rows[] = {
+        {"set a cookie and reload",
+         {{{{a, ""}, {moved("/"), "c=1"}}, {{a, "c=1"}, {ok(), "c=1"}}}},
+         a,
+         "",
+         2},
+        {"set the same cookie and reload for ever",
+         {{{{a, ""}, {moved("/"), "c=1"}}, {{a, "c=1"}, {moved("/"), "c=1"}}}},
+         "",
+         "redirect loop",
+         2},
+        {"a loop of two after the cookie",
+         {{{{a, ""}, {moved("/b"), "c=1"}},
+           {{b, "c=1"}, {moved("/"), "c=1"}},
+           {{a, "c=1"}, {moved("/b"), "c=1"}}}},
+         "",
+         "redirect loop",
+         3},
+        {"a new cookie at every reload is bounded by the hops",
+         {{{{a, ""}, {moved("/"), "c=1"}},
+           {{a, "c=1"}, {moved("/"), "c=2"}},
+           {{a, "c=2"}, {moved("/"), "c=3"}},
+           {{a, "c=3"}, {moved("/"), "c=4"}}}},
+         "",
+         "too many redirects",
+         3},
+        {"no cookies: back to the start is a loop",
+         {{{{a, ""}, {moved("/b"), ""}}, {{b, ""}, {moved("/"), ""}}}},
+         "",
+         "redirect loop",
+         2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const LinkOutcome outcome = follow_chain(a, 2, with_cookies(row.server, &asked));
+        EXPECT_EQ(outcome.result, row.result);
+        EXPECT_EQ(outcome.error.value_or(""), row.reason);
+        EXPECT_EQ(asked.size(), row.requests);
+    }
+}
+
 TEST(FollowChainTest, FailStatusMakesAnErrorPageAFailure) {
     std::vector<std::string> asked;
     HopAnswer gone = ok("gone");

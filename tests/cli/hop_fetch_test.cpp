@@ -35,5 +35,27 @@ TEST(HopFetchTest, TotalTimeoutBoundsTheWholeExchange) {
     EXPECT_EQ(answer.status, 0);
 }
 
+// The jar's state after each exchange is the answer's: the same cookie set again leaves
+// it as it was, and without a jar it stays empty though the server set one.
+TEST(HopFetchTest, TheAnswerCarriesTheJarsCookiesAfterTheExchange) {
+    TestServer server;
+    server.route("/set", TestServer::reply("302 Found", "Set-Cookie: s=1\r\nLocation: /set\r\n"));
+    server.route("/other", TestServer::reply("200 OK", "Set-Cookie: t=2\r\n"));
+    curl::CookieJar jar;
+    NetworkSettings settings;
+    settings.cookies = &jar;
+    const HopAnswer first = fetch_hop(server.url("/set"), settings);
+    EXPECT_FALSE(server.last_request()->header("Cookie"));
+    EXPECT_FALSE(first.cookies.empty());
+    EXPECT_EQ(first.cookies, jar.state());
+    const HopAnswer again = fetch_hop(server.url("/set"), settings);
+    EXPECT_EQ(server.last_request()->header("Cookie"), "s=1");
+    EXPECT_EQ(again.cookies, first.cookies);
+    const HopAnswer other = fetch_hop(server.url("/other"), settings);
+    EXPECT_NE(other.cookies, first.cookies);
+
+    EXPECT_EQ(fetch_hop(server.url("/other"), NetworkSettings{}).cookies, "");
+}
+
 }  // namespace
 }  // namespace brevora::cli
