@@ -27,6 +27,8 @@ class CookieJarTest : public testing::Test {
 protected:
     CookieJarTest() {
         server.route("/set", test::TestServer::reply("200 OK", "Set-Cookie: session=abc\r\n"));
+        server.route("/set-hidden",
+                     test::TestServer::reply("200 OK", "Set-Cookie: hidden=1; HttpOnly\r\n"));
         server.route("/set-path",
                      test::TestServer::reply("200 OK", "Set-Cookie: deep=1; Path=/a\r\n"));
         server.route("/set-elsewhere",
@@ -65,6 +67,12 @@ TEST_F(CookieJarTest, CarriesWhatAnAnswerSetToTheNextRequestOfTheSameJarOnly) {
     EXPECT_EQ(cookie_sent(server), std::nullopt);
     get("/plain", nullptr);
     EXPECT_EQ(cookie_sent(server), std::nullopt);
+
+    // The engine lists an HttpOnly cookie in a form of its own, which it reads back.
+    CookieJar hidden;
+    get("/set-hidden", &hidden);
+    get("/plain", &hidden);
+    EXPECT_EQ(cookie_sent(server), "hidden=1");
 }
 
 TEST_F(CookieJarTest, FollowsTheEnginesRulesForPathsDomainsAndDeletion) {
