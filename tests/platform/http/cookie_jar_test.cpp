@@ -18,11 +18,6 @@
 namespace brevora::curl {
 namespace {
 
-// The Cookie line a request sent; nothing when it sent none.
-std::optional<std::string> cookie_sent(const test::TestServer& server) {
-    return server.last_request()->header("Cookie");
-}
-
 class CookieJarTest : public testing::Test {
 protected:
     CookieJarTest() {
@@ -50,38 +45,37 @@ protected:
         return perform(request);
     }
 
+    // The Cookie line the request for this path sent; nothing when it sent none.
+    std::optional<std::string> sent(const std::string& path, CookieJar* jar) {
+        get(path, jar);
+        return server.last_request()->header("Cookie");
+    }
+
     test::TestServer server;
 };
 
 TEST_F(CookieJarTest, CarriesWhatAnAnswerSetToTheNextRequestOfTheSameJarOnly) {
     CookieJar jar;
-    get("/set", &jar);
-    EXPECT_EQ(cookie_sent(server), std::nullopt);
+    EXPECT_EQ(sent("/set", &jar), std::nullopt);
     EXPECT_FALSE(jar.empty());
 
-    get("/plain", &jar);
-    EXPECT_EQ(cookie_sent(server), "session=abc");
+    EXPECT_EQ(sent("/plain", &jar), "session=abc");
 
     CookieJar other;
-    get("/plain", &other);
-    EXPECT_EQ(cookie_sent(server), std::nullopt);
-    get("/plain", nullptr);
-    EXPECT_EQ(cookie_sent(server), std::nullopt);
+    EXPECT_EQ(sent("/plain", &other), std::nullopt);
+    EXPECT_EQ(sent("/plain", nullptr), std::nullopt);
 
     // The engine lists an HttpOnly cookie in a form of its own, which it reads back.
     CookieJar hidden;
     get("/set-hidden", &hidden);
-    get("/plain", &hidden);
-    EXPECT_EQ(cookie_sent(server), "hidden=1");
+    EXPECT_EQ(sent("/plain", &hidden), "hidden=1");
 }
 
 TEST_F(CookieJarTest, FollowsTheEnginesRulesForPathsDomainsAndDeletion) {
     CookieJar jar;
     get("/set-path", &jar);
-    get("/b", &jar);
-    EXPECT_EQ(cookie_sent(server), std::nullopt);
-    get("/a/x", &jar);
-    EXPECT_EQ(cookie_sent(server), "deep=1");
+    EXPECT_EQ(sent("/b", &jar), std::nullopt);
+    EXPECT_EQ(sent("/a/x", &jar), "deep=1");
 
     CookieJar refused;
     get("/set-elsewhere", &refused);
@@ -91,16 +85,13 @@ TEST_F(CookieJarTest, FollowsTheEnginesRulesForPathsDomainsAndDeletion) {
     get("/set", &deleted);
     get("/forget", &deleted);
     EXPECT_TRUE(deleted.empty());
-    get("/plain", &deleted);
-    EXPECT_EQ(cookie_sent(server), std::nullopt);
+    EXPECT_EQ(sent("/plain", &deleted), std::nullopt);
 }
 
 TEST_F(CookieJarTest, KeepsWhatAnAnswerSetOnARedirectLibcurlFollowed) {
     CookieJar jar;
-    get("/redirect-setting", &jar);
-    EXPECT_EQ(cookie_sent(server), "hop=1");  // on the followed request already
-    get("/plain", &jar);
-    EXPECT_EQ(cookie_sent(server), "hop=1");
+    EXPECT_EQ(sent("/redirect-setting", &jar), "hop=1");  // on the followed request already
+    EXPECT_EQ(sent("/plain", &jar), "hop=1");
 }
 
 // An exchange driver as a transfer loop's fiber is one: one handle for every exchange, one
@@ -122,21 +113,16 @@ TEST_F(CookieJarTest, AHandleKeptBetweenClientsCarriesNoCookieFromOneToTheNext) 
     const KeptHandle kept;
     CookieJar first;
     get("/set", &first);
-    get("/plain", &first);
-    ASSERT_EQ(cookie_sent(server), "session=abc");
+    ASSERT_EQ(sent("/plain", &first), "session=abc");
 
     CookieJar second;
-    get("/plain", &second);
-    EXPECT_EQ(cookie_sent(server), std::nullopt);
-    get("/plain", nullptr);
-    EXPECT_EQ(cookie_sent(server), std::nullopt);
+    EXPECT_EQ(sent("/plain", &second), std::nullopt);
+    EXPECT_EQ(sent("/plain", nullptr), std::nullopt);
 
     // Nor does an exchange without a jar leave one on the handle.
     get("/set", nullptr);
-    get("/plain", &second);
-    EXPECT_EQ(cookie_sent(server), std::nullopt);
-    get("/plain", &first);
-    EXPECT_EQ(cookie_sent(server), "session=abc");
+    EXPECT_EQ(sent("/plain", &second), std::nullopt);
+    EXPECT_EQ(sent("/plain", &first), "session=abc");
 }
 
 CookieJar jar_of(std::vector<std::string> lines) {
