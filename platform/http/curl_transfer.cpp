@@ -80,8 +80,8 @@ void load_cookies(Options& options, const CookieJar& jar) {
     }
 }
 
-// The engine's cookies into the jar, then none left on the handle: a handle kept for
-// later exchanges serves other clients, and curl_easy_reset keeps cookies.
+// The engine's cookies into the jar, then the engine off with none left (see
+// TransferHandle).
 void keep_cookies(CURL* handle, CookieJar& jar) {
     curl_slist* listed = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &listed) == CURLE_OK) {
@@ -92,7 +92,7 @@ void keep_cookies(CURL* handle, CookieJar& jar) {
         }
         jar.replace(std::move(lines), static_cast<std::int64_t>(std::time(nullptr)));
     }
-    curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
 }
 
 }  // namespace

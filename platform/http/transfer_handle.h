@@ -10,7 +10,9 @@ namespace brevora::curl {
 // connection, no cache), unless the thread has an exchange driver (a transfer loop's task
 // runs), whose handle and connections it uses. That one goes back to its defaults when the
 // exchange ends (curl_easy_reset drops every option, so nothing points at the exchange's
-// callbacks or lists any more) and without cookies (which curl_easy_reset keeps).
+// callbacks or lists any more) and with its cookie engine off and empty: curl_easy_reset
+// keeps the cookies, the engine running and (libcurl 7.88) the list of cookie files, which
+// it then never frees.
 class TransferHandle {
 public:
     TransferHandle() : handle_(driver_ != nullptr ? driver_->handle() : nullptr) {
@@ -21,7 +23,7 @@ public:
     }
     ~TransferHandle() {
         if (!owned_ && handle_ != nullptr) {
-            curl_easy_setopt(handle_, CURLOPT_COOKIELIST, "ALL");
+            curl_easy_setopt(handle_, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
             curl_easy_reset(handle_);
         }
     }
