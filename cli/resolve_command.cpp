@@ -28,6 +28,12 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
         ->option_text("SECONDS");
     command.add_flag("--fail", options.fail,
                      "a final page with status 400 or more is a failure, not a result");
+    command.add_flag("--chain", options.chain,
+                     "with -L, write every address of the chain on the input's line, tab "
+                     "separated: the input first, the result last (empty when none)");
+    command.add_flag("--status", options.status,
+                     "write the final HTTP status as one more field after the result (empty "
+                     "when no response came): result, status; with --tsv input, result, status");
 }
 
 std::optional<std::string> check_resolve_options(const CLI::App& command,
@@ -38,10 +44,21 @@ std::optional<std::string> check_resolve_options(const CLI::App& command,
     if (command.count("--max-hops") > 0 && !options.follow) {
         return "--max-hops needs -L: without it one request is made";
     }
+    if (options.chain && !options.follow) {
+        return "--chain needs -L: without it the chain is the input and its Location (--tsv)";
+    }
+    if (options.chain && command.count("--json") > 0) {
+        return "--chain cannot be used with --json: a JSON record holds every hop";
+    }
+    if (options.status && command.count("--json") > 0) {
+        return "--status cannot be used with --json: a JSON record holds the status";
+    }
     return std::nullopt;
 }
 
-int run_resolve(const CommonOptions& common, const ResolveOptions& options) {
+int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
+    CommonOptions common = given;
+    common.columns = {.chain = options.chain, .status = options.status};
     const NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
     return run_over_inputs(common, [&](const InputItem& item) {
         // Every hop gets what is left of the input's time, so that a server dripping its

@@ -17,6 +17,8 @@ struct ResolveOptions {
     bool raw = false;           // the Location as given, not made absolute
     bool fail = false;          // a final status of 400 or more is a failure
     int max_time_seconds = 60;  // the whole of one input, every hop included
+    bool chain = false;         // --chain: every address of the chain on the input's line
+    bool status = false;        // --status: the final status as one more field
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);
