@@ -9,21 +9,24 @@
 #include "cli/header_argument.h"
 #include "cli/hop_fetch.h"
 #include "cli/option_values.h"
+#include "platform/charset/ascii_case.h"
 
 namespace brevora::cli {
 
 namespace {
 
-// The user's lines for every hop: the user agent first, so that a -H of that name wins as
-// the later line.
+// The user's lines for every hop. As curl's, a -H naming User-Agent (or removing it) wins
+// over -A.
 curl::HeaderLines own_headers(const ResolveOptions& options) {
     curl::HeaderLines lines;
-    if (options.user_agent) {
-        lines.emplace_back("User-Agent", *options.user_agent);
-    }
+    bool agent_named = false;
     for (const std::string& argument : options.headers) {
         HeaderArgument header = read_header_argument(argument);
+        agent_named = agent_named || equal_ignoring_ascii_case(header.name, "User-Agent");
         lines.emplace_back(std::move(header.name), std::move(header.value));
+    }
+    if (options.user_agent && !agent_named) {
+        lines.emplace(lines.begin(), "User-Agent", *options.user_agent);
     }
     return lines;
 }
