@@ -71,8 +71,9 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
                      "with -L, write every address of the chain on the input's line, tab "
                      "separated: the input first, the result last (empty when none)");
     command.add_flag("--status", options.status,
-                     "write the final HTTP status as one more field after the result (empty "
-                     "when no response came): result, status; with --tsv input, result, status");
+                     "write the final HTTP status as one more field (empty when no response "
+                     "came): result, status; with --tsv input, result, status; with --chain "
+                     "after the result");
 }
 
 std::optional<std::string> check_resolve_options(const CLI::App& command,
