@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/test_ca.h"
 #include "tests/support/test_server.h"
 
 namespace brevora::test {
@@ -263,6 +264,38 @@ TEST_F(ProxyProcessTest, TheEnvironmentsProxyAsCurlReadsIt) {
             EXPECT_TRUE(targets().empty());
         }
     }
+}
+
+// https addresses go through https_proxy (or HTTPS_PROXY) in a CONNECT tunnel; the
+// certificate is still the server's own, checked against the host name asked.
+TEST(ProxyTunnelProcessTest, HttpsThroughTheEnvironmentsProxy) {
+    TestServer tls{TestCa::shared().server_for_hosts({"t.invalid"})};
+    tls.route("/x", redirect("/y"));
+    TestServer proxy;
+    proxy.route("*", [&tls](const Request& request, Connection& connection) {
+        if (request.method == "CONNECT") {
+            connection.tunnel(tls.port());
+        } else {
+            connection.respond("400 Bad Request");
+        }
+    });
+    const std::string address = "http://127.0.0.1:" + std::to_string(proxy.port());
+    for (const char* variable : {"https_proxy", "HTTPS_PROXY", "all_proxy"}) {
+        SCOPED_TRACE(variable);
+        proxy.clear_requests();
+        const CliRun run =
+            run_cli({"resolve", "--cacert", TestCa::shared().ca_file(), "https://t.invalid/x"}, {},
+                    {{variable, address}});
+        EXPECT_EQ(run.out, "https://t.invalid/y\n") << run.err;
+        ASSERT_TRUE(proxy.last_request());
+        EXPECT_EQ(proxy.last_request()->target, "t.invalid:443");
+    }
+    proxy.clear_requests();
+    const CliRun direct =
+        run_cli({"resolve", "--cacert", TestCa::shared().ca_file(), "https://t.invalid/x"}, {},
+                {{"https_proxy", address}, {"no_proxy", "invalid"}});
+    EXPECT_EQ(direct.err, "brevora-cli: https://t.invalid/x: could not resolve host\n");
+    EXPECT_FALSE(proxy.last_request());
 }
 
 TEST(ChainUsageTest, CombinationsThatMakeNoSenseAndBadLines) {
