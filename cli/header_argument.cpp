@@ -2,21 +2,12 @@
 
 #include <algorithm>
 
+#include "cli/ascii_text.h"
 #include "platform/http/curl_transfer.h"
 #include "text/control_escape.h"
 
 namespace brevora::cli {
 namespace {
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // A field value is visible characters, blanks and bytes of 0x80 on (UTF-8, or whatever the
 // server reads them as); no C0 control but the tab, no DEL.
