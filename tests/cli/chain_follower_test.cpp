@@ -233,6 +233,13 @@ TEST(FollowChainTest, APartialChainKeepsItsHopsAndNamesTheHop) {
         EXPECT_EQ(outcome.hops[2].url, "http://a.test/2");
         EXPECT_EQ(outcome.hops[2].status, row.status);
     }
+    // A start that cannot be asked: no hop made, no address reached.
+    std::vector<std::string> asked;
+    const LinkOutcome unasked = follow_chain("gopher://a.test/", 20, scripted({}, &asked));
+    EXPECT_EQ(unasked.error, "refused scheme (gopher)");
+    EXPECT_TRUE(unasked.hops.empty());
+    EXPECT_EQ(unasked.last, "");
+    EXPECT_TRUE(asked.empty());
 }
 
 // With fail_status a final page of 400 or more is a failure; the record keeps its status.
@@ -301,6 +308,49 @@ TEST(FirstHopTest, TheLocationMadeAbsoluteOrRaw) {
     EXPECT_EQ(first_hop("gopher://a.test/", false, fetch).error, "refused scheme (gopher)");
     EXPECT_EQ(first_hop("http://", false, fetch).error, "invalid address");
     EXPECT_EQ(asked.size(), 3U);
+}
+
+// Every way the first hop fails keeps the one request made and its answer.
+TEST(FirstHopTest, AFailureKeepsTheRequestMade) {
+    HopAnswer refused;
+    refused.failure = TransferFailure::connect;
+    HopAnswer gone = moved("/elsewhere", 410);
+    struct Row {
+        const char* name;
+        HopAnswer answer;
+        bool fail_status;
+        std::string reason;
+        int status;
+    };
+    const Row rows[] = {
+        {"no response", refused, false, "could not connect", 0},
+        {"no Location", ok(), false, "no redirect (HTTP 200)", 200},
+        {"3xx without one", moved("", 303), false, "HTTP 303 without a Location", 303},
+        {"error status with --fail", gone, true, "HTTP 410 at http://a.test/", 410},
+        {"control in the Location", moved("/\x07"), false,
+         "redirect address holds a control character", 302},
+        {"no address", moved("http://[::1/"), false, "invalid redirect address", 302},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const LinkOutcome outcome =
+            first_hop("http://a.test/", false, scripted({{"http://a.test/", row.answer}}, &asked),
+                      {.fail_status = row.fail_status});
+        EXPECT_EQ(outcome.result, "");
+        EXPECT_EQ(outcome.error, row.reason);
+        EXPECT_EQ(outcome.status, row.status);
+        EXPECT_EQ(outcome.last, "http://a.test/");
+        ASSERT_EQ(outcome.hops.size(), 1U);
+        EXPECT_EQ(outcome.hops[0].url, "http://a.test/");
+        EXPECT_EQ(outcome.hops[0].status, row.status);
+    }
+    // A link that cannot be asked at all: nothing was requested, nothing reached.
+    std::vector<std::string> asked;
+    const LinkOutcome unasked = first_hop("ftp://a.test/", false, scripted({}, &asked));
+    EXPECT_TRUE(unasked.hops.empty());
+    EXPECT_EQ(unasked.last, "");
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST(FirstHopTest, ReasonsWithoutAnAddress) {
