@@ -28,14 +28,16 @@ std::string_view trim_blanks(std::string_view text) {
 // The caller's lines after the defaults (see PageOptions::headers).
 bool add_own_headers(curl::HeaderLines& headers, const curl::HeaderLines& own) {
     std::vector<std::string_view> valued;  // names the caller gave a value so far
-    for (const auto& [name, value] : own) {
+    for (const auto& line : own) {
+        const std::string& name = line.first;
+        const std::string& value = line.second;
+        if (!curl::valid_header(name, value)) {
+            return false;
+        }
         const bool again =
             !value.empty() && std::any_of(valued.begin(), valued.end(), [&](std::string_view seen) {
                 return equal_ignoring_ascii_case(seen, name);
             });
-        if (!curl::valid_header(name, value)) {
-            return false;
-        }
         if (again) {
             headers.emplace_back(name, value);
         } else {
