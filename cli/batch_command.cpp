@@ -17,7 +17,7 @@ int run_over_inputs(const CommonOptions& options, const InputWork& work) {
     std::size_t failed = 0;
     const auto sink = [&](const Record& record) {
         progress.before_output();
-        if (!write_output(format_record(options.format, record))) {
+        if (!write_output(format_record(options.format, record, options.columns))) {
             return false;
         }
         if (record.result.empty()) {

@@ -77,12 +77,17 @@ LinkOutcome failed(LinkOutcome outcome, std::string reason) {
     return outcome;
 }
 
-// A failure past the first request: which hop, and what was asked there.
+std::string at_hop(std::size_t hop, std::string_view url, std::string reason) {
+    return "at hop " + std::to_string(hop) + " (" + shown(url) + "): " + reason;
+}
+
+// A failure past the first request: which hop, and what was asked there. The record keeps
+// the hops so far and the last address reached, so a partial chain still tells what it
+// learnt.
 LinkOutcome failed_at_hop(LinkOutcome outcome, std::string reason) {
     const std::size_t hop = outcome.hops.size();
     if (hop > 1) {
-        reason = "at hop " + std::to_string(hop) + " (" + shown(outcome.hops.back().url) +
-                 "): " + reason;
+        reason = at_hop(hop, outcome.hops.back().url, std::move(reason));
     }
     return failed(std::move(outcome), std::move(reason));
 }
@@ -187,7 +192,12 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
     std::string url = start;
     for (int hops = 0;; ++hops) {
         if (rules.deadline != nullptr && rules.deadline->passed()) {
-            return failed(std::move(outcome), rules.deadline->reason());
+            // The time ran out between two requests: the hop it stopped before is named.
+            std::string reason = rules.deadline->reason();
+            if (hops > 0) {
+                reason = at_hop(outcome.hops.size() + 1, url, std::move(reason));
+            }
+            return failed(std::move(outcome), std::move(reason));
         }
         const HopAnswer answer = fetch(url);
         outcome.status = answer.status;
@@ -197,14 +207,17 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
         outcome.hops.push_back(hop_of(url, answer, target));
         if (deadline_ran_out(answer, rules)) {
             // The whole input's bound, not the hop's.
-            return failed(std::move(outcome), rules.deadline->reason());
+            return failed_at_hop(std::move(outcome), rules.deadline->reason());
         }
         if (answer.failure != TransferFailure::none) {
             return failed_at_hop(std::move(outcome), std::string(failure_text(answer.failure)));
         }
         if (!target) {
             if (rules.fail_status && answer.status >= 400) {
-                return failed(std::move(outcome), error_status_reason(answer.status, url));
+                return hops == 0
+                           ? failed(std::move(outcome), error_status_reason(answer.status, url))
+                           : failed_at_hop(std::move(outcome),
+                                           "HTTP " + std::to_string(answer.status));
             }
             outcome.result = url;
             return outcome;
@@ -221,10 +234,10 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
             return failed_at_hop(std::move(outcome), *reason);
         }
         if (!seen.insert(visit(*next, answer.cookies)).second) {
-            return failed(std::move(outcome), "redirect loop");
+            return failed_at_hop(std::move(outcome), "redirect loop");
         }
         if (hops + 1 > rules.max_hops) {
-            return failed(std::move(outcome), "too many redirects");
+            return failed_at_hop(std::move(outcome), "too many redirects");
         }
         url = *next;
     }

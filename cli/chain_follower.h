@@ -67,9 +67,11 @@ struct ChainRules {
 // (an address seen before with the same cookies, see HopAnswer::cookies), more than
 // max_hops hops, a hop to a scheme other than http and https, a target holding a control
 // character, the deadline passing, or, with fail_status, a final status of 400 or more.
-// Relative targets are read against the address that named them. A failure after the
-// first request names its hop ("at hop 3 (http://...): could not connect"). Untrusted
-// text in a reason is escaped and cut.
+// Relative targets are read against the address that named them. A failed chain keeps
+// what it learnt: the hops so far and the last address reached. A failure after the first
+// request names its hop ("at hop 3 (http://...): could not connect", "at hop 3 (...):
+// redirect loop" for the hop whose answer pointed back); the deadline passing between two
+// requests names the hop it stopped before. Untrusted text in a reason is escaped and cut.
 LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
                          const HopFetcher& fetch);
 inline LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetcher& fetch) {

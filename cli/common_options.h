@@ -14,6 +14,7 @@ struct CommonOptions {
     OutputFormat format = OutputFormat::plain;  // from the two flags below
     bool tsv = false;
     bool json = false;
+    OutputColumns columns;  // what plain and TSV lines show besides their fields
     int jobs = 8;
     int timeout_seconds = curl::kRequestObjectClientTimeoutMs / 1000;  // each phase of one request
     std::string proxy;  // host:port, or user:password@host:port; empty: none

@@ -15,9 +15,12 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, boo
                                    .timeout_seconds = settings.timeout_seconds,
                                    .total_timeout_ms = settings.total_timeout_ms,
                                    .proxy = settings.proxy,
+                                   .proxy_from_environment = settings.proxy_from_environment,
+                                   .no_proxy = settings.no_proxy,
                                    .verify_certificates = !settings.insecure,
                                    .follow_redirects = false,
                                    .body_prefix_bytes = kHopBodyBytes,
+                                   .headers = settings.headers,
                                    .cookies = settings.cookies});
     if (settings.cookies != nullptr) {
         answer.cookies = settings.cookies->state();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/hop.h"
 #include "platform/http/cookie_jar.h"
+#include "platform/http/curl_transfer.h"
 #include "platform/http/request_options.h"
 
 namespace brevora::cli {
@@ -13,14 +15,21 @@ struct NetworkSettings {
     int timeout_seconds = curl::kRequestObjectClientTimeoutMs / 1000;
     std::string proxy;  // host:port; empty: none
     bool insecure = false;
-    int total_timeout_ms = 0;            // the bound on one hop's whole exchange; 0: none
-    curl::CookieJar* cookies = nullptr;  // the input's; none: no cookie is kept
+    int total_timeout_ms = 0;  // the bound on one hop's whole exchange; 0: none
+    // The user's own lines after the default ones (see PageOptions::headers).
+    curl::HeaderLines headers{};
+    // The proxy variables of the environment where proxy is empty, no_proxy for both
+    // (see curl::TransferRequest); the window never reads them.
+    bool proxy_from_environment = false;
+    std::optional<std::string> no_proxy{};  // --noproxy: in place of the environment's
+    curl::CookieJar* cookies = nullptr;     // the input's; none: no cookie is kept
 };
 
 // One GET (or HEAD) as the window's resolve command makes it (the request-object client's
-// request, byte for byte, redirects off), with the run's timeouts, proxy and certificate
-// rule, reading at most kHopBodyBytes of the body. Header values come without the blanks
-// around them. With a jar, the answer's cookies are the jar's state after the exchange.
+// request, byte for byte, redirects off, then the user's own lines), with the run's
+// timeouts, proxy and certificate rule, reading at most kHopBodyBytes of the body. Header
+// values come without the blanks around them. With a jar, the answer's cookies are the
+// jar's state after the exchange.
 HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, bool head = false);
 
 }  // namespace brevora::cli

@@ -18,12 +18,17 @@ namespace {
 constexpr const char* kJsonRecordHelp =
     "A --json record is one line per input, for instance:\n"
     "  {\"input\":\"t.example/abc\",\"result\":\"https://example.org/x\",\"status\":200,\n"
-    "   \"hops\":[{\"url\":\"http://t.example/abc\",\"status\":302,"
-    "\"location\":\"https://example.org/x\"},\n"
-    "           {\"url\":\"https://example.org/x\",\"status\":200,\"location\":null}],"
-    "\"error\":null}\n"
+    "   \"hops\":[{\"url\":\"http://t.example/abc\",\"method\":\"GET\",\"status\":302,\n"
+    "            \"location\":\"https://example.org/x\",\"kind\":\"redirect\",\"attempts\":1},\n"
+    "           {\"url\":\"https://example.org/x\",\"method\":\"GET\",\"status\":200,\n"
+    "            \"location\":null,\"kind\":null,\"attempts\":1}],\n"
+    "   \"last\":\"https://example.org/x\",\"canonical\":null,\"error\":null}\n"
     "result is null when there is none, and error then says why (else null); a status is\n"
-    "null when no response came; a location is null when the answer named none.";
+    "null when no response came. A hop's location is the address its answer named (null\n"
+    "when none), kind how: redirect, refresh, meta or script; method is that of its last\n"
+    "request (GET or HEAD), attempts the requests made for it. last is the address of the\n"
+    "last hop asked, kept with the hops so far when a chain fails; canonical is the address\n"
+    "the final page names as canonical (else null).";
 
 constexpr const char* kExitStatusHelp =
     "Exit status: 0 every input gave a result, 1 at least one gave none, 2 usage error,\n"
@@ -47,7 +52,8 @@ void add_common_options(CLI::App& command, CommonOptions& options) {
     command
         .add_option("--proxy", options.proxy,
                     "send every request through this HTTP proxy: host:port, or "
-                    "http://user:password@host:port")
+                    "http://user:password@host:port (resolve: else http_proxy, https_proxy, "
+                    "all_proxy, no_proxy as curl reads them)")
         ->option_text("PROXY");
     command.add_flag("-k,--insecure", options.insecure, "do not verify certificates");
     command.add_option("--cacert", options.ca_file, "also trust the CAs in this PEM file")

@@ -4,16 +4,19 @@
 
 namespace brevora::cli {
 
-std::string format_record(OutputFormat format, const Record& record) {
+std::string format_record(OutputFormat format, const Record& record, OutputColumns columns) {
+    if (format != OutputFormat::json && columns.chain) {
+        return chain_line(record, columns.status);
+    }
     switch (format) {
         case OutputFormat::tsv:
-            return tsv_line(record);
+            return tsv_line(record, columns.status);
         case OutputFormat::json:
             return json_line(record);
         case OutputFormat::plain:
             break;
     }
-    return plain_line(record);
+    return plain_line(record, columns.status);
 }
 
 std::string failure_message(const Record& record) {

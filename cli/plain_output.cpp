@@ -4,8 +4,14 @@
 
 namespace brevora::cli {
 
-std::string plain_line(const Record& record) {
+std::string plain_line(const Record& record, bool status) {
     std::string line = escape_controls(record.result);
+    if (status) {
+        line.push_back('\t');
+        if (record.status > 0) {
+            line.append(std::to_string(record.status));
+        }
+    }
     line.push_back('\n');
     return line;
 }

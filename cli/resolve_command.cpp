@@ -6,10 +6,32 @@
 
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
+#include "cli/header_argument.h"
 #include "cli/hop_fetch.h"
 #include "cli/option_values.h"
+#include "platform/charset/ascii_case.h"
 
 namespace brevora::cli {
+
+namespace {
+
+// The user's lines for every hop. As curl's, a -H naming User-Agent (or removing it) wins
+// over -A.
+curl::HeaderLines own_headers(const ResolveOptions& options) {
+    curl::HeaderLines lines;
+    bool agent_named = false;
+    for (const std::string& argument : options.headers) {
+        HeaderArgument header = read_header_argument(argument);
+        agent_named = agent_named || equal_ignoring_ascii_case(header.name, "User-Agent");
+        lines.emplace_back(std::move(header.name), std::move(header.value));
+    }
+    if (options.user_agent && !agent_named) {
+        lines.emplace(lines.begin(), "User-Agent", *options.user_agent);
+    }
+    return lines;
+}
+
+}  // namespace
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options) {
     command.add_flag("-L,--follow", options.follow,
@@ -28,6 +50,30 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
         ->option_text("SECONDS");
     command.add_flag("--fail", options.fail,
                      "a final page with status 400 or more is a failure, not a result");
+    command
+        .add_option_function<std::string>(
+            "-A,--user-agent", [&options](const std::string& text) { options.user_agent = text; },
+            "send this User-Agent with every hop (empty: none)")
+        ->option_text("TEXT");
+    command
+        .add_option("-H,--header", options.headers,
+                    "send this line with every hop, after the default ones, replacing a default "
+                    "of that name; 'Name:' alone removes it; repeatable")
+        ->allow_extra_args(false)
+        ->option_text("'NAME: VALUE'");
+    command
+        .add_option_function<std::string>(
+            "--noproxy", [&options](const std::string& hosts) { options.no_proxy = hosts; },
+            "reach these hosts directly, whatever the proxy: comma separated, '*' for all (in "
+            "place of no_proxy)")
+        ->option_text("HOSTS");
+    command.add_flag("--chain", options.chain,
+                     "with -L, write every address of the chain on the input's line, tab "
+                     "separated: the input first, the result last (empty when none)");
+    command.add_flag("--status", options.status,
+                     "write the final HTTP status as one more field (empty when no response "
+                     "came): result, status; with --tsv input, result, status; with --chain "
+                     "after the result");
 }
 
 std::optional<std::string> check_resolve_options(const CLI::App& command,
@@ -38,11 +84,36 @@ std::optional<std::string> check_resolve_options(const CLI::App& command,
     if (command.count("--max-hops") > 0 && !options.follow) {
         return "--max-hops needs -L: without it one request is made";
     }
+    if (options.chain && !options.follow) {
+        return "--chain needs -L: without it the chain is the input and its Location (--tsv)";
+    }
+    if (options.chain && command.count("--json") > 0) {
+        return "--chain cannot be used with --json: a JSON record holds every hop";
+    }
+    if (options.status && command.count("--json") > 0) {
+        return "--status cannot be used with --json: a JSON record holds the status";
+    }
+    if (options.user_agent) {
+        if (auto error = user_agent_error(*options.user_agent)) {
+            return "-A: " + *error;
+        }
+    }
+    for (const std::string& argument : options.headers) {
+        if (const HeaderArgument header = read_header_argument(argument); header.error) {
+            return "-H: " + *header.error;
+        }
+    }
     return std::nullopt;
 }
 
-int run_resolve(const CommonOptions& common, const ResolveOptions& options) {
-    const NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
+int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
+    CommonOptions common = given;
+    common.columns = {.chain = options.chain, .status = options.status};
+    NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
+    settings.headers = own_headers(options);
+    // As curl: --proxy, else the environment's; --noproxy, else no_proxy.
+    settings.proxy_from_environment = true;
+    settings.no_proxy = options.no_proxy;
     return run_over_inputs(common, [&](const InputItem& item) {
         // Every hop gets what is left of the input's time, so that a server dripping its
         // answer, or a chain of slow hops, cannot hold the input longer than --max-time.

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/common_options.h"
 
@@ -17,11 +18,17 @@ struct ResolveOptions {
     bool raw = false;           // the Location as given, not made absolute
     bool fail = false;          // a final status of 400 or more is a failure
     int max_time_seconds = 60;  // the whole of one input, every hop included
+    bool chain = false;         // --chain: every address of the chain on the input's line
+    bool status = false;        // --status: the final status as one more field
+    std::optional<std::string> user_agent;  // -A: the User-Agent of every hop ("": none)
+    std::vector<std::string> headers;       // -H arguments as given, in order
+    std::optional<std::string> no_proxy;    // --noproxy: in place of no_proxy
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);
 
-// Why the options contradict each other (--raw with -L, --max-hops without it), or nothing.
+// Why the options contradict each other (--raw with -L, --max-hops without it) or one is
+// unusable (a -H that is no header line), or nothing.
 std::optional<std::string> check_resolve_options(const CLI::App& command,
                                                  const ResolveOptions& options);
 

@@ -1,5 +1,6 @@
 #include "net/page_request.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -22,6 +23,31 @@ std::string_view trim_blanks(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
+}
+
+// The caller's lines after the defaults (see PageOptions::headers).
+bool add_own_headers(curl::HeaderLines& headers, const curl::HeaderLines& own) {
+    std::vector<std::string_view> valued;  // names the caller gave a value so far
+    for (const auto& line : own) {
+        const std::string& name = line.first;
+        const std::string& value = line.second;
+        if (!curl::valid_header(name, value)) {
+            return false;
+        }
+        const bool again =
+            !value.empty() && std::any_of(valued.begin(), valued.end(), [&](std::string_view seen) {
+                return equal_ignoring_ascii_case(seen, name);
+            });
+        if (again) {
+            headers.emplace_back(name, value);
+        } else {
+            curl::set_request_header(headers, name, value);
+        }
+        if (!value.empty()) {
+            valued.push_back(name);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -54,8 +80,14 @@ PageRequest page_request(std::string_view url, const PageOptions& options) {
     for (std::string_view line : split(lines, "\r\n")) {
         curl::set_request_header(request.headers, header_line_name(line), header_line_value(line));
     }
+    if (!add_own_headers(request.headers, options.headers)) {
+        page.failure = TransferFailure::refused_request;
+        return page;
+    }
     page.transfer = curl::build_transfer_request(request, {});
     page.transfer.cookies = options.cookies;
+    page.transfer.proxy_from_environment = options.proxy_from_environment;
+    page.transfer.no_proxy = options.no_proxy;
     return page;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,18 @@ struct PageOptions {
     int method = kHttpGet;     // kHttpGet or kHttpHead
     int timeout_seconds = 0;   // each phase; below 1: the request-object client's default
     int total_timeout_ms = 0;  // the whole exchange's bound; 0: none
-    std::string proxy;         // "host:port" (or the object's proxy list); empty: direct
+    std::string proxy{};       // "host:port" (or the object's proxy list); empty: direct
+    // The environment's proxy where proxy is empty, and no_proxy (see curl::TransferRequest).
+    bool proxy_from_environment = false;
+    std::optional<std::string> no_proxy{};  // hosts reached directly; unset: none or the
+                                            // environment's
     bool verify_certificates = true;
     bool follow_redirects = true;
     std::size_t body_prefix_bytes = 0;  // > 0: read at most this much of the body
+    // A caller's own lines, set in order after the default ones: the first of a name
+    // replaces the default line of that name (or is added after them), a later one of the
+    // same name is sent beside it, and an empty value removes every line of that name.
+    curl::HeaderLines headers{};
     // Not null: cookies go with the request and come back into the jar (curl_transfer.h);
     // the window's request has none.
     curl::CookieJar* cookies = nullptr;
@@ -36,7 +45,8 @@ int request_object_timeout_ms(int seconds);
 
 // The request request_object_fetch(url, {.no_redirect = !follow_redirects, ...}) sends for
 // this UTF-8 address, byte for byte: the same lines in the same order, the same timeouts
-// and certificate rule (a HEAD as that client would send it).
+// and certificate rule (a HEAD as that client would send it); then the caller's own lines.
+// A line valid_header refuses fails it as refused_request.
 PageRequest page_request(std::string_view url, const PageOptions& options);
 
 // That request's exchange through curl::perform: its result, or, when no request can be

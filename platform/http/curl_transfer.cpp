@@ -206,13 +206,20 @@ TransferResult perform(const TransferRequest& request) {
     options.set(CURLOPT_SSL_VERIFYPEER, request.verify_peer ? 1L : 0L);
     options.set(CURLOPT_SSL_VERIFYHOST, request.verify_host ? 2L : 0L);
     // An empty proxy and an empty no-proxy list also shut out the proxy variables of the
-    // environment: only what the caller set is used.
+    // environment: only what the caller set is used, unless the caller asks for them. Left
+    // unset, libcurl reads them (a reset handle has them unset).
     const std::string proxy =
         request.proxy.empty() || request.proxy.find("://") != std::string::npos
             ? request.proxy
             : "http://" + request.proxy;
-    options.set(CURLOPT_PROXY, proxy.c_str());
-    options.set(CURLOPT_NOPROXY, "");
+    if (!request.proxy_from_environment || !proxy.empty()) {
+        options.set(CURLOPT_PROXY, proxy.c_str());
+    }
+    if (request.no_proxy) {
+        options.set(CURLOPT_NOPROXY, request.no_proxy->c_str());
+    } else if (!request.proxy_from_environment) {
+        options.set(CURLOPT_NOPROXY, "");
+    }
     options.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!request.user.empty()) {
         options.set(CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,8 +15,8 @@
 
 // One synchronous HTTP/1.1 exchange over libcurl, shared by the request object, the
 // session layer and the command line. Only http and https are ever spoken, also after a
-// redirect; nothing is decompressed; no netrc or proxy environment variable is consulted,
-// and cookies only for a caller that hands in a jar.
+// redirect; nothing is decompressed; no netrc is consulted, cookies only for a caller that
+// hands in a jar, and proxy environment variables only for a request that asks for them.
 namespace brevora::curl {
 
 class CookieJar;
@@ -57,7 +58,16 @@ struct TransferRequest {
     bool follow_redirects = true;
     Timeouts timeouts;
     std::string proxy;  // "host:port" of an HTTP proxy; empty for a direct connection
-    std::string user;   // Basic credentials for the server, sent when user is not empty
+    // true: where proxy is empty, the proxy comes from the environment as libcurl reads it
+    // (http_proxy, https_proxy or HTTPS_PROXY, all_proxy or ALL_PROXY; never HTTP_PROXY,
+    // which a CGI server fills from a request's Proxy header), and the hosts of no_proxy or
+    // NO_PROXY go direct whatever the proxy. false: the environment is never read.
+    bool proxy_from_environment = false;
+    // Hosts reached directly whatever the proxy, in libcurl's form ("a.test,.b.test", "*"
+    // for all); with proxy_from_environment it takes the place of no_proxy. Unset: none,
+    // or the environment's.
+    std::optional<std::string> no_proxy{};
+    std::string user;  // Basic credentials for the server, sent when user is not empty
     std::string password;
     std::string proxy_user;  // Basic credentials for the proxy, likewise
     std::string proxy_password;

@@ -98,14 +98,14 @@ TEST(FollowChainTest, FailuresEndTheChainWithAReason) {
         {"loop of two",
          {{"http://a.test/", moved("/b")}, {"http://a.test/b", moved("http://a.test/")}},
          20,
-         "redirect loop",
+         "at hop 2 (http://a.test/b): redirect loop",
          2},
         {"too many",
          {{"http://a.test/", moved("/1")},
           {"http://a.test/1", moved("/2")},
           {"http://a.test/2", moved("/3")}},
          2,
-         "too many redirects",
+         "at hop 3 (http://a.test/2): too many redirects",
          3},
         {"ftp", {{"http://a.test/", moved("ftp://a.test/f")}}, 20, "refused scheme (ftp)", 1},
         {"javascript",
@@ -179,8 +179,68 @@ TEST(FollowChainTest, FailuresEndTheChainWithAReason) {
         EXPECT_EQ(outcome.result, "");
         EXPECT_EQ(outcome.error, row.reason);
         EXPECT_EQ(asked.size(), row.requests);
-        EXPECT_EQ(outcome.hops.size(), row.requests);
+        // A failed chain keeps what it learnt: every hop made, the last address reached.
+        ASSERT_EQ(outcome.hops.size(), row.requests);
+        EXPECT_EQ(outcome.last, asked.empty() ? "" : asked.back());
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(outcome.hops[i].url, asked[i]);
+        }
     }
+}
+
+// Every way a chain can end after its first request names the hop it ended at, and keeps
+// the hops so far, their answers and the last address reached.
+TEST(FollowChainTest, APartialChainKeepsItsHopsAndNamesTheHop) {
+    HopAnswer timed_out;
+    timed_out.failure = TransferFailure::timeout;
+    HopAnswer gone = ok("gone");
+    gone.status = 410;
+    struct Row {
+        const char* name;
+        HopAnswer third;  // the answer at http://a.test/2
+        bool fail_status;
+        std::string reason;
+        int status;  // of the last answer
+    };
+    const Row rows[] = {
+        {"no response", timed_out, false, "at hop 3 (http://a.test/2): timed out", 0},
+        {"error page with fail", gone, true, "at hop 3 (http://a.test/2): HTTP 410", 410},
+        {"loop", moved("/1", 301), false, "at hop 3 (http://a.test/2): redirect loop", 301},
+        {"refused scheme", moved("mailto:x@a.test"), false,
+         "at hop 3 (http://a.test/2): refused scheme (mailto)", 302},
+        {"invalid target", moved("http://[::1/"), false,
+         "at hop 3 (http://a.test/2): invalid redirect address", 302},
+        {"control in target", moved("/\x1b"), false,
+         "at hop 3 (http://a.test/2): redirect address holds a control character", 302},
+        {"too many", moved("/3"), false, "at hop 3 (http://a.test/2): too many redirects", 302},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const LinkOutcome outcome = follow_chain(
+            "http://a.test/", ChainRules{.max_hops = 2, .fail_status = row.fail_status},
+            scripted({{"http://a.test/", moved("/1")},
+                      {"http://a.test/1", moved("/2", 307)},
+                      {"http://a.test/2", row.third}},
+                     &asked));
+        EXPECT_EQ(outcome.result, "");
+        EXPECT_EQ(outcome.error, row.reason);
+        EXPECT_EQ(outcome.status, row.status);
+        EXPECT_EQ(outcome.last, "http://a.test/2");
+        ASSERT_EQ(outcome.hops.size(), 3U);
+        EXPECT_EQ(outcome.hops[0].url, "http://a.test/");
+        EXPECT_EQ(outcome.hops[1].status, 307);
+        EXPECT_EQ(outcome.hops[1].kind, "redirect");
+        EXPECT_EQ(outcome.hops[2].url, "http://a.test/2");
+        EXPECT_EQ(outcome.hops[2].status, row.status);
+    }
+    // A start that cannot be asked: no hop made, no address reached.
+    std::vector<std::string> asked;
+    const LinkOutcome unasked = follow_chain("gopher://a.test/", 20, scripted({}, &asked));
+    EXPECT_EQ(unasked.error, "refused scheme (gopher)");
+    EXPECT_TRUE(unasked.hops.empty());
+    EXPECT_EQ(unasked.last, "");
+    EXPECT_TRUE(asked.empty());
 }
 
 // With fail_status a final page of 400 or more is a failure; the record keeps its status.
@@ -230,14 +290,14 @@ TEST(FollowChainTest, AnAddressSeenAgainIsALoopOnlyWithTheSameCookies) {
         {"set the same cookie and reload for ever",
          {{{{a, ""}, {moved("/"), "c=1"}}, {{a, "c=1"}, {moved("/"), "c=1"}}}},
          "",
-         "redirect loop",
+         "at hop 2 (http://a.test/): redirect loop",
          2},
         {"a loop of two after the cookie",
          {{{{a, ""}, {moved("/b"), "c=1"}},
            {{b, "c=1"}, {moved("/"), "c=1"}},
            {{a, "c=1"}, {moved("/b"), "c=1"}}}},
          "",
-         "redirect loop",
+         "at hop 3 (http://a.test/): redirect loop",
          3},
         {"a new cookie at every reload is bounded by the hops",
          {{{{a, ""}, {moved("/"), "c=1"}},
@@ -245,12 +305,12 @@ TEST(FollowChainTest, AnAddressSeenAgainIsALoopOnlyWithTheSameCookies) {
            {{a, "c=2"}, {moved("/"), "c=3"}},
            {{a, "c=3"}, {moved("/"), "c=4"}}}},
          "",
-         "too many redirects",
+         "at hop 3 (http://a.test/): too many redirects",
          3},
         {"no cookies: back to the start is a loop",
          {{{{a, ""}, {moved("/b"), ""}}, {{b, ""}, {moved("/"), ""}}}},
          "",
-         "redirect loop",
+         "at hop 2 (http://a.test/b): redirect loop",
          2},
     };
     for (const Row& row : rows) {
@@ -275,7 +335,7 @@ TEST(FollowChainTest, FailStatusMakesAnErrorPageAFailure) {
     const LinkOutcome failed =
         follow_chain("http://a.test/", ChainRules{.max_hops = 20, .fail_status = true}, fetch);
     EXPECT_EQ(failed.result, "");
-    EXPECT_EQ(failed.error, "HTTP 404 at http://a.test/gone");
+    EXPECT_EQ(failed.error, "at hop 2 (http://a.test/gone): HTTP 404");
     EXPECT_EQ(failed.status, 404);
     EXPECT_EQ(failed.hops.size(), 2U);
 }
@@ -292,8 +352,11 @@ TEST(FollowChainTest, TheDeadlineBoundsTheWholeChain) {
     };
     const LinkOutcome outcome =
         follow_chain("http://a.test/", ChainRules{.max_hops = 20, .deadline = &deadline}, slow);
-    EXPECT_EQ(outcome.error, "timed out after 1 s");
+    // The time ran out between two requests: the hop not made is the one named.
+    EXPECT_EQ(outcome.error, "at hop 3 (http://a.test/xx): timed out after 1 s");
     EXPECT_EQ(requests, 2);
+    EXPECT_EQ(outcome.hops.size(), 2U);
+    EXPECT_EQ(outcome.last, "http://a.test/x");
 
     const InputDeadline short_deadline(1);
     const HopFetcher stalled = [&](const std::string&) {
@@ -325,6 +388,49 @@ TEST(FirstHopTest, TheLocationMadeAbsoluteOrRaw) {
     EXPECT_EQ(first_hop("gopher://a.test/", false, fetch).error, "refused scheme (gopher)");
     EXPECT_EQ(first_hop("http://", false, fetch).error, "invalid address");
     EXPECT_EQ(asked.size(), 3U);
+}
+
+// Every way the first hop fails keeps the one request made and its answer.
+TEST(FirstHopTest, AFailureKeepsTheRequestMade) {
+    HopAnswer refused;
+    refused.failure = TransferFailure::connect;
+    HopAnswer gone = moved("/elsewhere", 410);
+    struct Row {
+        const char* name;
+        HopAnswer answer;
+        bool fail_status;
+        std::string reason;
+        int status;
+    };
+    const Row rows[] = {
+        {"no response", refused, false, "could not connect", 0},
+        {"no Location", ok(), false, "no redirect (HTTP 200)", 200},
+        {"3xx without one", moved("", 303), false, "HTTP 303 without a Location", 303},
+        {"error status with --fail", gone, true, "HTTP 410 at http://a.test/", 410},
+        {"control in the Location", moved("/\x07"), false,
+         "redirect address holds a control character", 302},
+        {"no address", moved("http://[::1/"), false, "invalid redirect address", 302},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const LinkOutcome outcome =
+            first_hop("http://a.test/", false, scripted({{"http://a.test/", row.answer}}, &asked),
+                      {.fail_status = row.fail_status});
+        EXPECT_EQ(outcome.result, "");
+        EXPECT_EQ(outcome.error, row.reason);
+        EXPECT_EQ(outcome.status, row.status);
+        EXPECT_EQ(outcome.last, "http://a.test/");
+        ASSERT_EQ(outcome.hops.size(), 1U);
+        EXPECT_EQ(outcome.hops[0].url, "http://a.test/");
+        EXPECT_EQ(outcome.hops[0].status, row.status);
+    }
+    // A link that cannot be asked at all: nothing was requested, nothing reached.
+    std::vector<std::string> asked;
+    const LinkOutcome unasked = first_hop("ftp://a.test/", false, scripted({}, &asked));
+    EXPECT_TRUE(unasked.hops.empty());
+    EXPECT_EQ(unasked.last, "");
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST(FirstHopTest, ReasonsWithoutAnAddress) {

@@ -29,13 +29,26 @@ struct Pipe {
     }
 };
 
+// The proxy variables resolve reads: a test's servers are on 127.0.0.1, and a proxy the
+// test's own environment names must not stand between them and the program. A test that
+// wants one adds it.
+bool proxy_variable(std::string_view name) {
+    for (const std::string_view proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                                         "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        if (name == proxy) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> child_environment(
     const std::vector<std::pair<std::string, std::string>>& added) {
     std::vector<std::string> all;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text(*entry);
         const std::string name = text.substr(0, text.find('='));
-        bool replaced = false;
+        bool replaced = proxy_variable(name);
         for (const auto& [key, value] : added) {
             replaced = replaced || key == name;
         }

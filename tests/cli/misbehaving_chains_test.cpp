@@ -88,7 +88,11 @@ TEST(MisbehavingChainsTest, EachRowEndsWithItsRecord) {
         ASSERT_TRUE(record.is_object()) << run.out;
         if (row.result_path.empty()) {
             EXPECT_TRUE(record["result"].is_null());
-            EXPECT_EQ(record["error"], row.reason);
+            const std::string error = record["error"].get<std::string>();
+            EXPECT_TRUE(error.ends_with(row.reason)) << error;
+            // Past the first request the reason names the hop it ended at.
+            EXPECT_EQ(error.starts_with("at hop " + std::to_string(row.hops) + " ("), row.hops > 1)
+                << error;
             EXPECT_EQ(run.status, 1);
         } else {
             EXPECT_EQ(record["result"], server.url(row.result_path));
@@ -133,8 +137,9 @@ TEST(MisbehavingChainsTest, MaxTimeBoundsTheWholeInput) {
     });
     EXPECT_LT(took.count(), 8);
     const auto record = nlohmann::json::parse(run.out);
-    EXPECT_EQ(record["error"], "timed out after 2 s");
+    EXPECT_EQ(record["error"], "at hop 2 (" + slow.url("/x") + "): timed out after 2 s");
     EXPECT_EQ(record["hops"].size(), 2U);
+    EXPECT_EQ(record["last"], slow.url("/x"));
     EXPECT_EQ(run.status, 1);
 }
 

@@ -113,8 +113,11 @@ TEST_F(ResolveProcessTest, BrokenChainsSayWhy) {
     };
     const std::string refused = "http://127.0.0.1:1/x";
     const Row rows[] = {
-        {"loop", {"-L"}, url("/loop1"), "redirect loop"},
-        {"too many hops", {"-L", "--max-hops", "3"}, url("/chain/1"), "too many redirects"},
+        {"loop", {"-L"}, url("/loop1"), "at hop 2 (" + url("/loop2") + "): redirect loop"},
+        {"too many hops",
+         {"-L", "--max-hops", "3"},
+         url("/chain/1"),
+         "at hop 4 (" + url("/chain/4") + "): too many redirects"},
         {"ftp hop", {"-L"}, url("/ftp"), "refused scheme (ftp)"},
         {"200 without -L", {}, url("/e"), "no redirect (HTTP 200)"},
         {"404 without -L", {}, url("/missing"), "no redirect (HTTP 404)"},
@@ -135,7 +138,7 @@ TEST_F(ResolveProcessTest, BrokenChainsSayWhy) {
         {"404 at the end of a chain with --fail",
          {"-L", "--fail"},
          url("/to-missing"),
-         "HTTP 404 at " + url("/missing")},
+         "at hop 2 (" + url("/missing") + "): HTTP 404"},
         {"404 without -L with --fail",
          {"--fail"},
          url("/missing"),
@@ -198,7 +201,7 @@ TEST_F(ResolveProcessTest, FailMakesAnErrorPageAFailure) {
     const auto record = nlohmann::json::parse(failed.out);
     EXPECT_TRUE(record["result"].is_null());
     EXPECT_EQ(record["status"], 404);
-    EXPECT_EQ(record["error"], "HTTP 404 at " + url("/missing"));
+    EXPECT_EQ(record["error"], "at hop 2 (" + url("/missing") + "): HTTP 404");
     EXPECT_EQ(record["hops"].size(), 2U);
     // A page below 400 stays a result.
     EXPECT_EQ(run_cli({"resolve", "-L", "--fail", url("/a")}).status, 0);

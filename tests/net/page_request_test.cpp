@@ -59,6 +59,72 @@ TEST(PageRequestTest, OptionsBecomeTheTransfersSettings) {
     }
 }
 
+// A caller's own lines come after the defaults: the first of a name takes the default's
+// place, a later one of the same name goes beside it, an empty value removes the name.
+TEST(PageRequestTest, OwnLinesAfterTheDefaults) {
+    const curl::HeaderLines defaults = page_request("http://h/", {}).transfer.headers;
+    ASSERT_EQ(defaults.size(), 4U);
+    const auto with = [&](std::vector<std::pair<std::size_t, std::string>> values) {
+        curl::HeaderLines lines = defaults;
+        for (auto& [index, value] : values) {
+            lines[index].second = std::move(value);
+        }
+        return lines;
+    };
+    const auto without = [&](std::size_t index) {
+        curl::HeaderLines lines = defaults;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
+        return lines;
+    };
+    const auto plus = [](curl::HeaderLines lines, const curl::HeaderLines& more) {
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    };
+    struct Row {
+        const char* name;
+        curl::HeaderLines own;
+        curl::HeaderLines sent;
+    };
+    const Row rows[] = {
+        {"none", {}, defaults},
+        {"a default replaced in place", {{"user-agent", "t/1"}}, with({{3, "t/1"}})},
+        {"a default removed", {{"Accept-Language", ""}}, without(2)},
+        {"a new line", {{"X-A", "1"}}, plus(defaults, {{"X-A", "1"}})},
+        {"a name twice",
+         {{"X-A", "1"}, {"x-a", "2"}},
+         plus(defaults, {{"X-A", "1"}, {"x-a", "2"}})},
+        {"a default twice",
+         {{"Accept", "a/b"}, {"Accept", "c/d"}},
+         plus(with({{0, "a/b"}}), {{"Accept", "c/d"}})},
+        {"set then removed", {{"X-A", "1"}, {"X-A", ""}}, defaults},
+        {"a name never sent removed", {{"X-B", ""}}, defaults},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PageRequest page = page_request("http://h/", {.headers = row.own});
+        ASSERT_EQ(page.failure, TransferFailure::none);
+        EXPECT_EQ(page.transfer.headers, row.sent);
+    }
+    // A line that would smuggle another in is never built.
+    for (const curl::HeaderLines& bad :
+         {curl::HeaderLines{{"X-A", "1\r\nX-B: 2"}}, curl::HeaderLines{{"X A", "1"}},
+          curl::HeaderLines{{"", "1"}}}) {
+        EXPECT_EQ(page_request("http://h/", {.headers = bad}).failure,
+                  TransferFailure::refused_request);
+    }
+}
+
+// The proxy environment is read only when asked for; the window's requests never ask.
+TEST(PageRequestTest, TheProxyEnvironmentOnlyWhenAsked) {
+    const PageRequest window = page_request("http://h/", {});
+    EXPECT_FALSE(window.transfer.proxy_from_environment);
+    EXPECT_FALSE(window.transfer.no_proxy);
+    const PageRequest asked =
+        page_request("http://h/", {.proxy_from_environment = true, .no_proxy = "a.test"});
+    EXPECT_TRUE(asked.transfer.proxy_from_environment);
+    EXPECT_EQ(asked.transfer.no_proxy, "a.test");
+}
+
 TEST(PageRequestTest, FieldValuesLoseTheBlanksAroundThem) {
     struct Row {
         const char* head;

@@ -495,6 +495,67 @@ TEST_F(CurlTransferTest, ProxyVariablesOfTheEnvironmentAreIgnored) {
     EXPECT_EQ(outcome, Outcome::complete);
 }
 
+// Asked for, the environment's proxy is libcurl's: http_proxy for http (never HTTP_PROXY),
+// no_proxy sending its hosts direct, the request's own no-proxy list in its place.
+TEST_F(CurlTransferTest, ProxyVariablesOfTheEnvironmentWhenAsked) {
+    server.route("*", TestServer::reply("200 OK", "", "proxied"));
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(server.port());
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> environment;
+        std::optional<std::string> no_proxy;
+        bool proxied;
+    };
+    const Row rows[] = {
+        {"http_proxy", {{"http_proxy", proxy}}, std::nullopt, true},
+        {"all_proxy", {{"all_proxy", proxy}}, std::nullopt, true},
+        {"ALL_PROXY", {{"ALL_PROXY", proxy}}, std::nullopt, true},
+        {"HTTP_PROXY is not read", {{"HTTP_PROXY", proxy}}, std::nullopt, false},
+        {"no_proxy", {{"http_proxy", proxy}, {"no_proxy", "target.invalid"}}, std::nullopt, false},
+        {"NO_PROXY", {{"http_proxy", proxy}, {"NO_PROXY", ".invalid"}}, std::nullopt, false},
+        {"the request's list", {{"http_proxy", proxy}}, "*", false},
+        {"the request's list over no_proxy",
+         {{"http_proxy", proxy}, {"no_proxy", "target.invalid"}},
+         "other.invalid",
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& [name, value] : row.environment) {
+            setenv(name, value.c_str(), 1);
+        }
+        server.clear_requests();
+        TransferRequest request = get("/p");
+        request.url = "http://target.invalid/p";
+        request.proxy_from_environment = true;
+        request.no_proxy = row.no_proxy;
+        const TransferResult result = perform(request);
+        for (const auto& [name, value] : row.environment) {
+            unsetenv(name);
+        }
+        if (row.proxied) {
+            EXPECT_EQ(result.outcome, Outcome::complete);
+            ASSERT_TRUE(server.last_request());
+            EXPECT_EQ(server.last_request()->target, "http://target.invalid/p");
+        } else {
+            // Direct: the name resolves nowhere.
+            EXPECT_EQ(result.failure, TransferFailure::resolve);
+            EXPECT_FALSE(server.last_request());
+        }
+    }
+    // A proxy the request names wins over the environment's, and no_proxy still holds.
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    TransferRequest named = get("/p");
+    named.url = "http://target.invalid/p";
+    named.proxy = "127.0.0.1:" + std::to_string(server.port());
+    named.proxy_from_environment = true;
+    EXPECT_EQ(perform(named).outcome, Outcome::complete);
+    setenv("no_proxy", "target.invalid", 1);
+    EXPECT_EQ(perform(named).failure, TransferFailure::resolve);
+    unsetenv("no_proxy");
+    unsetenv("http_proxy");
+}
+
 TEST(BodyBufferTest, HandsBytesOutInOrderAcrossBlocks) {
     BodyBuffer body;
     std::vector<std::uint8_t> data(200 * 1024);
