@@ -261,8 +261,8 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
                 return failed(std::move(outcome), error_status_reason(answer.status, url));
             }
             outcome.canonical = canonical_address(answer, url);
-            outcome.result = rules.canonical && !outcome.canonical.empty() ? outcome.canonical
-                                                                           : url;
+            outcome.result =
+                rules.canonical && !outcome.canonical.empty() ? outcome.canonical : url;
             return outcome;
         }
         // A header value never holds one; a URL parser might drop it and go on.

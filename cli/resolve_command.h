@@ -17,11 +17,14 @@ struct ResolveOptions {
     bool raw = false;           // the Location as given, not made absolute
     bool fail = false;          // a final status of 400 or more is a failure
     int max_time_seconds = 60;  // the whole of one input, every hop included
+    bool no_script = false;     // a page's script relocation is no hop
+    bool canonical = false;     // the final page's canonical address is the result
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);
 
-// Why the options contradict each other (--raw with -L, --max-hops without it), or nothing.
+// Why the options contradict each other (--raw with -L; --max-hops, --no-script or
+// --canonical without it), or nothing.
 std::optional<std::string> check_resolve_options(const CLI::App& command,
                                                  const ResolveOptions& options);
 

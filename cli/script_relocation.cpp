@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view kLocation = "location";
 
 bool is_identifier_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Where the comment that opens at `at` ("<!--" outside scripts) ends, or the text's end.
@@ -39,8 +39,8 @@ public:
                 resume_ = position;
                 break;
             }
-            const auto open = static_cast<std::size_t>(static_cast<const char*>(found) -
-                                                       html_.data());
+            const auto open =
+                static_cast<std::size_t>(static_cast<const char*>(found) - html_.data());
             read_tag(open);
         }
         return in_script_ && position >= text_start_;
@@ -275,13 +275,12 @@ std::vector<std::string> script_relocation_targets(std::string_view html) {
     // memmem finds the rare word; everything else is read only around it.
     std::size_t from = 0;
     while (targets.size() < kMostScriptTargets) {
-        const void* found = memmem(html.data() + from, html.size() - from, kLocation.data(),
-                                   kLocation.size());
+        const void* found =
+            memmem(html.data() + from, html.size() - from, kLocation.data(), kLocation.size());
         if (found == nullptr) {
             break;
         }
-        const auto at =
-            static_cast<std::size_t>(static_cast<const char*>(found) - html.data());
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - html.data());
         from = at + kLocation.size();
         auto target = relocation_at(html, at);
         if (!target || !scripts.holds(at) || in_line_comment(html, at)) {
