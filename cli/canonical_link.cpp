@@ -53,6 +53,12 @@ std::optional<std::string> canonical_link(std::string_view html) {
             at = close == std::string_view::npos ? html.size() : at + close + 3;
             continue;
         }
+        // Both belong in the head: a search engine takes no canonical link from the body,
+        // and stopping there spares walking every tag of a long page.
+        if (starts_with_tag_name(rest, "body") ||
+            (rest.starts_with('/') && starts_with_tag_name(rest.substr(1), "head"))) {
+            break;
+        }
         const bool link = starts_with_tag_name(rest, "link");
         if (!link && !(og_url == std::nullopt && starts_with_tag_name(rest, "meta"))) {
             continue;

@@ -19,62 +19,109 @@ bool is_identifier_char(char c) {
            c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Where the comment that opens at `at` ("<!--" outside scripts) ends, or the text's end.
-std::size_t comment_end(std::string_view html, std::size_t at) {
-    const std::size_t close = html.find("-->", at + 4);
-    return close == std::string_view::npos ? html.size() : close + 3;
+// How many tags back from a relocation the start tag of its script is looked for.
+constexpr int kTagsBack = 16;
+
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Tells which positions of a page lie in the text of a <script> element. Positions must be
-// asked in increasing order: the page is walked once, tag by tag, and only as far as the
-// latest position asked, so a page whose script names no relocation costs no walk at all.
+// Whether a "<" at `at` opens markup: a tag ("<p>", "</p", "<a href"), a comment or a
+// declaration. In script code "a<b)" and "i<n;" compare.
+bool opens_markup(std::string_view html, std::size_t at) {
+    std::size_t i = at + 1;
+    if (i < html.size() && (html[i] == '/' || html[i] == '!')) {
+        return true;
+    }
+    if (i >= html.size() || !is_letter(html[i])) {
+        return false;
+    }
+    while (i < html.size() &&
+           (is_letter(html[i]) || (html[i] >= '0' && html[i] <= '9') || html[i] == '-')) {
+        ++i;
+    }
+    return i == html.size() || is_blank(html[i]) || html[i] == '/' || html[i] == '>';
+}
+
+// Tells which positions of a page lie in the text of a <script> element, looking back from
+// each only as far as the markup around it: the page is never walked tag by tag from its
+// start, which would cost more than finding the relocation. Positions must be asked in
+// increasing order; what was found for the last one is reused while no markup comes between.
 class ScriptText {
 public:
     explicit ScriptText(std::string_view html) : html_(html) {}
 
     bool holds(std::size_t position) {
-        while (resume_ < position) {
-            const void* found = std::memchr(html_.data() + resume_, '<', position - resume_);
-            if (found == nullptr) {
-                resume_ = position;
-                break;
-            }
-            const auto open =
-                static_cast<std::size_t>(static_cast<const char*>(found) - html_.data());
-            read_tag(open);
+        const std::size_t open = markup_before(position, last_position_);
+        last_position_ = position;
+        if (open == std::string_view::npos) {
+            last_open_ = open;
+            return false;
         }
-        return in_script_ && position >= text_start_;
+        if (open != last_open_) {
+            last_open_ = open;
+            const std::size_t close = html_.find('>', open);
+            open_end_ = close == std::string_view::npos ? html_.size() : close;
+            in_script_ = script_from(open);
+        }
+        // Inside the tag itself: an attribute such as onclick="...", no script that runs.
+        return position > open_end_ && in_script_;
     }
 
 private:
-    void read_tag(std::size_t open) {
-        const std::string_view rest = html_.substr(open + 1);
-        if (in_script_) {
-            // Only its end tag closes a script: "<" in its code compares.
-            if (rest.starts_with('/') && starts_with_tag_name(rest.substr(1), "script")) {
-                in_script_ = false;
+    // The nearest "<" opening markup before `position`, looking back no further than `floor`
+    // (the previous position: from there on the previous answer holds).
+    std::size_t markup_before(std::size_t position, std::size_t floor) const {
+        std::size_t end = position;
+        while (end > floor) {
+            const void* found = memrchr(html_.data() + floor, '<', end - floor);
+            if (found == nullptr) {
+                break;
             }
-            resume_ = open + 1;
-            return;
+            const auto at =
+                static_cast<std::size_t>(static_cast<const char*>(found) - html_.data());
+            if (opens_markup(html_, at)) {
+                return at;
+            }
+            end = at;
         }
-        if (rest.starts_with("!--")) {
-            resume_ = comment_end(html_, open);
-            return;
+        return floor == 0 ? std::string_view::npos : last_open_;
+    }
+
+    // Whether text after the markup at `open` is script: a <script> start tag at or a few
+    // tags before it, with no end tag between and not inside a comment.
+    bool script_from(std::size_t open) const {
+        std::size_t script = std::string_view::npos;
+        std::size_t at = open;
+        for (int tags = 0; tags < kTagsBack; ++tags) {
+            const std::string_view rest = html_.substr(at + 1);
+            if (rest.starts_with("!--")) {
+                const std::size_t close = html_.find("-->", at + 4);
+                if (close == std::string_view::npos || close > std::min(script, open)) {
+                    return false;  // what follows is commented out
+                }
+            } else if (script != std::string_view::npos) {
+                // Past the start tag only a comment around it matters.
+            } else if (rest.starts_with('/') && starts_with_tag_name(rest.substr(1), "script")) {
+                return false;
+            } else if (starts_with_tag_name(rest, "script")) {
+                script = at;
+            }
+            const std::size_t previous =
+                at == 0 ? std::string_view::npos : html_.rfind('<', at - 1);
+            if (previous == std::string_view::npos) {
+                break;
+            }
+            at = previous;
         }
-        if (starts_with_tag_name(rest, "script")) {
-            const std::size_t close = html_.find('>', open);
-            in_script_ = close != std::string_view::npos;
-            text_start_ = in_script_ ? close + 1 : html_.size();
-            resume_ = text_start_;
-            return;
-        }
-        resume_ = open + 1;
+        return script != std::string_view::npos;
     }
 
     std::string_view html_;
-    std::size_t resume_ = 0;
+    std::size_t last_position_ = 0;
+    std::size_t last_open_ = std::string_view::npos;
+    std::size_t open_end_ = 0;
     bool in_script_ = false;
-    std::size_t text_start_ = 0;
 };
 
 void skip_blanks(std::string_view text, std::size_t& at) {

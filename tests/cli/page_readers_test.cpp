@@ -45,6 +45,9 @@ TEST(ScriptRelocationTest, WhatIsNotARelocation) {
         {"<script>location = '/x'", {"/x"}},  // a page cut off inside its script
         {"<SCRIPT type=x>location = '/x'</SCRIPT>", {"/x"}},
         {"<script>if (a < b) location = '/x'</script>", {"/x"}},
+        {"<script>for(i=0;i<n;i++){a<b&&f()}setTimeout(()=>{location='/x'})</script>", {"/x"}},
+        {"<script>document.write('<p>hi</p><br/>');location = '/x'</script>", {"/x"}},
+        {"<p>a</p><!-- x --><script>location = '/x'</script>", {"/x"}},
         // Not the object or the property.
         {in_script("foo.location = '/x'"), {}},
         {in_script("window.foo.location = '/x'"), {}},
@@ -121,6 +124,10 @@ TEST(CanonicalLinkTest, BothFormsAndWhatIsNotOne) {
         {R"(<!-- <link rel="canonical" href="/c"> -->)", std::nullopt},
         {R"(<linked rel="canonical" href="/c">)", std::nullopt},
         {R"(<link rel="canonical" href="/c)", "/c"},
+        {R"(<head></head><link rel="canonical" href="/c">)", std::nullopt},
+        {R"(<meta property="og:url" content="/o"></HEAD><link rel="canonical" href="/c">)", "/o"},
+        {R"(<body><link rel="canonical" href="/c">)", std::nullopt},
+        {R"(<bodyx><link rel="canonical" href="/c">)", "/c"},
         {"", std::nullopt},
     };
     for (const auto& [page, canonical] : rows) {
