@@ -8,15 +8,6 @@
 #include "platform/charset/ascii_case.h"
 
 namespace brevora::cli {
-namespace {
-
-void skip_blanks(std::string_view& text) {
-    while (!text.empty() && is_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-}
-
-}  // namespace
 
 std::vector<TagAttribute> read_tag_attributes(std::string_view& html) {
     std::vector<TagAttribute> found;

@@ -5,15 +5,6 @@
 #include "platform/charset/ascii_case.h"
 
 namespace brevora::cli {
-namespace {
-
-void skip_blanks(std::string_view& text) {
-    while (!text.empty() && is_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-}
-
-}  // namespace
 
 std::optional<std::string> refresh_target(std::string_view value) {
     skip_blanks(value);
