@@ -19,9 +19,6 @@ bool is_identifier_char(char c) {
            c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// How many tags back from a relocation the start tag of its script is looked for.
-constexpr int kTagsBack = 16;
-
 bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -93,7 +90,7 @@ private:
     bool script_from(std::size_t open) const {
         std::size_t script = std::string_view::npos;
         std::size_t at = open;
-        for (int tags = 0; tags < kTagsBack; ++tags) {
+        for (std::size_t tags = 0; tags < kScriptTagsBack; ++tags) {
             const std::string_view rest = html_.substr(at + 1);
             if (rest.starts_with("!--")) {
                 const std::size_t close = html_.find("-->", at + 4);
@@ -238,10 +235,6 @@ bool on_a_window_object(std::string_view text, std::size_t at) {
     }
     return at == 0 || !is_identifier_char(text[at - 1]);
 }
-
-// How far back a line comment is looked for: a page of one long line must not cost the
-// length of the line for every relocation on it.
-constexpr std::size_t kCommentLookBack = 1024;
 
 // Whether the line before `at` holds "//" that is no part of an address ("http://").
 bool in_line_comment(std::string_view text, std::size_t at) {

@@ -10,6 +10,12 @@ namespace brevora::cli {
 
 // The most distinct targets read from one page: a page naming more is no relocation anyway.
 inline constexpr std::size_t kMostScriptTargets = 8;
+// How many "<" back from a relocation the start tag of its script is looked for: markup in
+// the script's strings before it ("<b>") counts. Further back, it is taken for no script.
+inline constexpr std::size_t kScriptTagsBack = 16;
+// How far back on its line a "//" comment before a relocation is looked for: a page of one
+// long line must not cost the length of the line for every relocation on it.
+inline constexpr std::size_t kCommentLookBack = 1024;
 
 // The distinct targets, in page order and as written (JavaScript string escapes undone), of
 // the relocations inside <script> elements of a page:

@@ -104,6 +104,26 @@ TEST(ScriptRelocationTest, OnlyTheFirstBytesAndTargetsAreRead) {
     EXPECT_EQ(script_relocation_targets(many).size(), kMostScriptTargets);
 }
 
+TEST(ScriptRelocationTest, TheScriptAndTheCommentAreLookedForSoFarBack) {
+    // The markup nearest the relocation is the last "<i>"; every "<" before it counts.
+    const auto with_markup = [](std::size_t strings) {
+        std::string page = "<script>";
+        for (std::size_t i = 0; i < strings; ++i) {
+            page += "w('<i>');";
+        }
+        return page + "location = '/x'</script>";
+    };
+    EXPECT_EQ(script_relocation_targets(with_markup(kScriptTagsBack - 1)).size(), 1U);
+    EXPECT_TRUE(script_relocation_targets(with_markup(kScriptTagsBack)).empty());
+
+    // "//" then blanks: the comment opener is this far before the relocation.
+    const auto commented = [](std::size_t distance) {
+        return "<script>//" + std::string(distance - 2, ' ') + "location = '/x'</script>";
+    };
+    EXPECT_TRUE(script_relocation_targets(commented(kCommentLookBack)).empty());
+    EXPECT_EQ(script_relocation_targets(commented(kCommentLookBack + 1)).size(), 1U);
+}
+
 TEST(CanonicalLinkTest, BothFormsAndWhatIsNotOne) {
     const std::pair<std::string, std::optional<std::string>> rows[] = {
         {R"(<link rel="canonical" href="https://a.test/c">)", "https://a.test/c"},
