@@ -217,7 +217,7 @@ bool ends_expression(std::string_view text, std::size_t at) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
         ++at;
     }
-    return at == text.size() || std::strchr(";\r\n}),<", text[at]) != nullptr;
+    return at == text.size() || (text[at] != '\0' && std::strchr(";\r\n}),<", text[at]) != nullptr);
 }
 
 // Whether "location" at `at` is bare or a member of window, document, self or top.
