@@ -1,7 +1,6 @@
 #include "text/link_extract.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace brevora {
@@ -33,44 +32,42 @@ std::size_t scheme_length(std::string_view text) {
     return text.substr(at).starts_with("://") ? at + 3 : 0;
 }
 
-// UTF-8 sequences that end an address as a blank does: spaces, typographic quotes and
-// full-width punctuation a writer puts right after one.
-constexpr std::array<std::string_view, 20> kEndingSequences = {
-    "\xC2\xA0",      // no-break space
-    "\xC2\xAB",      // «
-    "\xC2\xBB",      // »
-    "\xE2\x80\x80",  // U+2000..U+200B: the typographic spaces
-    "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\x8B",
-    "\xE2\x80\x98",  // ‘ ’ “ ” (U+2018, U+2019, U+201C, U+201D)
-    "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",
-    "\xE3\x80\x80",  // ideographic space
-};
-constexpr std::array<std::string_view, 3> kFullWidthEndings = {
-    "\xE3\x80\x82",  // 。
-    "\xEF\xBC\x8C",  // ，
-    "\xEF\xBC\x89",  // ）
-};
+// Whether the UTF-8 sequence at the start of `rest` ends an address as a blank does: a C1
+// control, a typographic space or quote, a line or paragraph separator, a bidirectional
+// control (an address never holds one as it is, and it would reorder what is shown), or
+// full-width punctuation a writer puts right after an address.
+bool ends_like_a_blank(std::string_view rest) {
+    if (rest.size() < 2) {
+        return false;
+    }
+    const auto first = static_cast<unsigned char>(rest[0]);
+    const auto second = static_cast<unsigned char>(rest[1]);
+    if (first == 0xC2) {
+        return second <= 0x9F || second == 0xA0 || second == 0xAB || second == 0xBB;
+    }
+    if (rest.size() < 3) {
+        return false;
+    }
+    const auto third = static_cast<unsigned char>(rest[2]);
+    if (first == 0xE2 && second == 0x80) {
+        // U+2000..U+200F spaces and marks, U+2018 U+2019 U+201C U+201D quotes,
+        // U+2028..U+202F separators, embeddings and the narrow no-break space.
+        return third <= 0x8F || third == 0x98 || third == 0x99 || third == 0x9C || third == 0x9D ||
+               (third >= 0xA8 && third <= 0xAF);
+    }
+    if (first == 0xE2 && second == 0x81) {
+        return third == 0x9F || (third >= 0xA6 && third <= 0xA9);  // U+205F, U+2066..U+2069
+    }
+    return (first == 0xE3 && second == 0x80 && (third == 0x80 || third == 0x82)) ||  // 　 。
+           (first == 0xEF && second == 0xBC && (third == 0x8C || third == 0x89));    // ， ）
+}
 
 bool ends_address(std::string_view rest) {
     const auto c = static_cast<unsigned char>(rest.front());
     if (c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"' || c == '`') {
         return true;
     }
-    if (c < 0xC2) {
-        return false;
-    }
-    for (const std::string_view sequence : kEndingSequences) {
-        if (rest.starts_with(sequence)) {
-            return true;
-        }
-    }
-    for (const std::string_view sequence : kFullWidthEndings) {
-        if (rest.starts_with(sequence)) {
-            return true;
-        }
-    }
-    return false;
+    return c >= 0xC2 && ends_like_a_blank(rest);
 }
 
 // The end of the address starting at `start` (its scheme already read), before trailing

@@ -56,6 +56,14 @@ TEST(LinkExtractTest, RealLookingLines) {
         {"\xE8\xA7\x81https://x.test/cjk\xE3\x80\x82\xE8\xB0\xA2", {"https://x.test/cjk"}},
         {"https://x.test/\xC3\xA4\xC3\xB6", {"https://x.test/\xC3\xA4\xC3\xB6"}},
         {"a\xC2\xA0https://x.test/nb\xC2\xA0z", {"https://x.test/nb"}},
+        // Controls and marks that would change what a terminal shows end an address.
+        {"https://x.test/a\xE2\x80\xAEgpj.exe", {"https://x.test/a"}},
+        {"https://x.test/b\xE2\x81\xA6x", {"https://x.test/b"}},
+        {"https://x.test/c\xC2\x85x", {"https://x.test/c"}},
+        {"https://x.test/d\xE2\x80\x8Bx", {"https://x.test/d"}},
+        {"https://x.test/e\xE2\x80\xA8x", {"https://x.test/e"}},
+        {"https://x.test/\xE2\x80\x94\xE2\x82\xAC\xC2\xA9",
+         {"https://x.test/\xE2\x80\x94\xE2\x82\xAC\xC2\xA9"}},
         // Scheme case and what is no address.
         {"HTTPS://X.TEST/Up", {"HTTPS://X.TEST/Up"}},
         {"xhttp://x.test/no 1http://x.test/no", {}},
