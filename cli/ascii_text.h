@@ -9,6 +9,8 @@ namespace brevora::cli {
 // Space, tab, CR, LF, vertical tab, form feed.
 bool is_blank(char c);
 std::string_view trim_blanks(std::string_view text);
+// Moves `text` past its leading blanks.
+void skip_blanks(std::string_view& text);
 std::string_view trim_trailing_blanks(std::string_view text);
 
 // ASCII letters compared without case, nothing else folded (prefixes:

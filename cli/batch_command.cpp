@@ -10,8 +10,9 @@
 namespace brevora::cli {
 
 int run_over_inputs(const CommonOptions& options, const InputWork& work) {
-    InputSource inputs =
-        options.inputs.empty() ? InputSource(std::cin) : InputSource(options.inputs, std::cin);
+    InputSource inputs = options.inputs.empty()
+                             ? InputSource(std::cin, options.extract)
+                             : InputSource(options.inputs, std::cin, options.extract);
     ProgressLine progress(!options.quiet && stderr_is_terminal(), inputs.total(),
                           stdout_is_terminal());
     std::size_t failed = 0;

@@ -1,10 +1,13 @@
 #include "cli/chain_follower.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "cli/ascii_text.h"
+#include "cli/canonical_link.h"
 #include "cli/failure_text.h"
 #include "cli/meta_refresh.h"
+#include "cli/script_relocation.h"
 #include "platform/http/curl_url.h"
 #include "platform/http/url_reference.h"
 #include "text/control_escape.h"
@@ -92,9 +95,44 @@ LinkOutcome failed_at_hop(LinkOutcome outcome, std::string reason) {
     return failed(std::move(outcome), std::move(reason));
 }
 
+bool is_web_scheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https";
+}
+
+// The one target of a page's script relocations, made absolute against the page when
+// known; nothing when it names none, several, or one no request can be made to.
+std::optional<std::string> script_target(std::string_view body, std::string_view page) {
+    std::vector<std::string> distinct;
+    for (std::string& target : script_relocation_targets(body)) {
+        if (holds_controls(target)) {
+            return std::nullopt;
+        }
+        if (page.empty()) {
+            const std::string scheme = leading_scheme(target);
+            if (!scheme.empty() && !is_web_scheme(scheme)) {
+                return std::nullopt;
+            }
+        } else {
+            auto absolute = curl::resolve_url_reference(page, target);
+            if (!absolute || !is_web_scheme(curl::url_scheme(*absolute)) ||
+                holds_controls(*absolute)) {
+                return std::nullopt;
+            }
+            target = std::move(*absolute);
+        }
+        if (std::find(distinct.begin(), distinct.end(), target) == distinct.end()) {
+            distinct.push_back(std::move(target));
+        }
+    }
+    if (distinct.size() != 1) {
+        return std::nullopt;
+    }
+    return std::move(distinct.front());
+}
+
 }  // namespace
 
-std::optional<HopTarget> hop_target(const HopAnswer& answer) {
+std::optional<HopTarget> hop_target(const HopAnswer& answer, const HopReading& reading) {
     if (answer.status >= 300 && answer.status < 400) {
         if (answer.location.empty()) {
             return std::nullopt;
@@ -115,7 +153,27 @@ std::optional<HopTarget> hop_target(const HopAnswer& answer) {
     if (auto target = meta_refresh_target(answer.body)) {
         return HopTarget{std::move(*target), "meta"};
     }
+    if (reading.script) {
+        if (auto target = script_target(answer.body, reading.page)) {
+            return HopTarget{std::move(*target), "script"};
+        }
+    }
     return std::nullopt;
+}
+
+std::string canonical_address(const HopAnswer& answer, const std::string& page) {
+    if (answer.status < 200 || answer.status >= 300 || !is_html(answer)) {
+        return {};
+    }
+    const auto reference = canonical_link(answer.body);
+    if (!reference || holds_controls(*reference)) {
+        return {};
+    }
+    auto absolute = curl::resolve_url_reference(page, *reference);
+    if (!absolute || !is_web_scheme(curl::url_scheme(*absolute)) || holds_controls(*absolute)) {
+        return {};
+    }
+    return std::move(*absolute);
 }
 
 Record record_of(std::string input, LinkOutcome outcome) {
@@ -203,7 +261,9 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
         outcome.status = answer.status;
         outcome.last = url;
         const std::optional<HopTarget> target =
-            answer.failure == TransferFailure::none ? hop_target(answer) : std::nullopt;
+            answer.failure == TransferFailure::none
+                ? hop_target(answer, HopReading{.page = url, .script = rules.script})
+                : std::nullopt;
         outcome.hops.push_back(hop_of(url, answer, target));
         if (deadline_ran_out(answer, rules)) {
             // The whole input's bound, not the hop's.
@@ -219,7 +279,9 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
                            : failed_at_hop(std::move(outcome),
                                            "HTTP " + std::to_string(answer.status));
             }
-            outcome.result = url;
+            outcome.canonical = canonical_address(answer, url);
+            outcome.result =
+                rules.canonical && !outcome.canonical.empty() ? outcome.canonical : url;
             return outcome;
         }
         // A header value never holds one; a URL parser might drop it and go on.

@@ -12,13 +12,29 @@ namespace brevora::cli {
 // Where an answer sends its client on, as the answer gives it, and how it says so.
 struct HopTarget {
     std::string address;  // as given, not yet resolved against the page
-    std::string kind;     // "redirect", "refresh" or "meta" (see Hop::kind)
+    std::string kind;     // "redirect", "refresh", "meta" or "script" (see Hop::kind)
     bool operator==(const HopTarget&) const = default;
 };
 
-// The Location of a 3xx, the Refresh header of a 2xx, or the meta refresh in a 2xx HTML
-// page. Empty when the answer is no hop.
-std::optional<HopTarget> hop_target(const HopAnswer& answer);
+// How a page's own ways of sending its visitor on are read.
+struct HopReading {
+    // The address that gave the answer: script targets are made absolute against it (and
+    // compared so). Empty: they are compared as written, and one naming a scheme other
+    // than http or https is refused as it stands.
+    std::string_view page;
+    bool script = true;  // read script relocations
+};
+
+// The Location of a 3xx, the Refresh header of a 2xx, the meta refresh in a 2xx HTML page,
+// or else its one script relocation (script_relocation_targets): exactly one distinct
+// target, an http or https address once made absolute; two different targets, or one that
+// cannot be requested (javascript:, data:), make no hop. Empty when the answer is no hop.
+std::optional<HopTarget> hop_target(const HopAnswer& answer, const HopReading& reading = {});
+
+// The canonical address a 2xx HTML answer from `page` names (canonical_link), made
+// absolute against `page`; empty when it names none, or one holding a control character
+// or not an http or https address.
+std::string canonical_address(const HopAnswer& answer, const std::string& page);
 
 // What reading one link gave: the fields of a Record other than the input.
 struct LinkOutcome {
@@ -60,6 +76,8 @@ struct ChainRules {
     int max_hops = 20;
     bool fail_status = false;                 // a final status of 400 or more is a failure
     const InputDeadline* deadline = nullptr;  // none: only each request's own timeouts
+    bool script = true;                       // a page's script relocation is a hop
+    bool canonical = false;  // the canonical address of the final page is the result
 };
 
 // Follows the chain from an absolute address, one request per hop, until an answer that
@@ -72,6 +90,8 @@ struct ChainRules {
 // request names its hop ("at hop 3 (http://...): could not connect", "at hop 3 (...):
 // redirect loop" for the hop whose answer pointed back); the deadline passing between two
 // requests names the hop it stopped before. Untrusted text in a reason is escaped and cut.
+// The final page's canonical address goes into the outcome, and with rules.canonical it
+// is the result (the page itself when it names none).
 LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
                          const HopFetcher& fetch);
 inline LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetcher& fetch) {

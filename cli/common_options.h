@@ -21,6 +21,7 @@ struct CommonOptions {
     bool insecure = false;
     std::string ca_file;  // PEM file of further trusted CAs; empty: the system's only
     bool quiet = false;
+    bool extract = false;  // inputs are free text: every http(s) address in it
 };
 
 }  // namespace brevora::cli

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "cli/ascii_text.h"
+#include "text/link_extract.h"
 
 namespace brevora::cli {
 namespace {
@@ -57,6 +58,18 @@ std::optional<InputItem> read_input_line(std::string_view line) {
     return item;
 }
 
+std::vector<InputItem> extract_input_items(std::string_view line) {
+    std::vector<InputItem> items;
+    for (const std::string_view link : extract_links(line)) {
+        InputItem item;
+        item.text = std::string(link);
+        item.address = item.text;
+        item.key = comparison_key(item.address);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 std::string comparison_key(std::string_view address) {
     const std::size_t scheme_end = address.find("://");
     if (scheme_end == std::string_view::npos) {
@@ -92,19 +105,49 @@ std::string comparison_key(std::string_view address) {
     return key;
 }
 
-InputSource::InputSource(std::istream& lines) : reading_stream_(true), lines_(&lines) {}
+InputSource::InputSource(std::istream& lines, bool extract)
+    : reading_stream_(true), lines_(&lines), extract_(extract) {}
 
-InputSource::InputSource(std::vector<std::string> arguments, std::istream& standard_input)
-    : arguments_(std::move(arguments)), from_arguments_(true), lines_(&standard_input) {
+InputSource::InputSource(std::vector<std::string> arguments, std::istream& standard_input,
+                         bool extract)
+    : arguments_(std::move(arguments)),
+      from_arguments_(true),
+      lines_(&standard_input),
+      extract_(extract) {
     if (std::none_of(arguments_.begin(), arguments_.end(), is_only_standard_input)) {
-        total_ = static_cast<std::size_t>(std::count_if(
-            arguments_.begin(), arguments_.end(),
-            [](const std::string& argument) { return read_input_line(argument).has_value(); }));
+        std::size_t total = 0;
+        for (const std::string& argument : arguments_) {
+            total += extract_ ? extract_links(argument).size()
+                              : static_cast<std::size_t>(read_input_line(argument).has_value());
+        }
+        total_ = total;
     }
+}
+
+void InputSource::take(std::string_view line) {
+    if (extract_) {
+        for (InputItem& item : extract_input_items(line)) {
+            pending_.push_back(std::move(item));
+        }
+    } else if (auto item = read_input_line(line)) {
+        pending_.push_back(std::move(*item));
+    }
+}
+
+std::optional<InputItem> InputSource::pop() {
+    if (pending_.empty()) {
+        return std::nullopt;
+    }
+    InputItem item = std::move(pending_.front());
+    pending_.pop_front();
+    return item;
 }
 
 std::optional<InputItem> InputSource::next() {
     for (;;) {
+        if (auto item = pop()) {
+            return item;
+        }
         if (reading_stream_) {
             if (auto item = next_line()) {
                 return item;
@@ -117,8 +160,8 @@ std::optional<InputItem> InputSource::next() {
         const std::string& argument = arguments_[next_argument_++];
         if (is_only_standard_input(argument)) {
             reading_stream_ = true;
-        } else if (auto item = read_input_line(argument)) {
-            return item;
+        } else {
+            take(argument);
         }
     }
 }
@@ -154,7 +197,8 @@ std::optional<InputItem> InputSource::next_line() {
             }
             return item;
         }
-        if (auto item = read_input_line(line)) {
+        take(line);
+        if (auto item = pop()) {
             return item;
         }
     }

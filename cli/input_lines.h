@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -27,6 +28,11 @@ struct InputItem {
 // form feed) is trimmed; an empty line or one starting with "#" gives nothing.
 std::optional<InputItem> read_input_line(std::string_view line);
 
+// The inputs in a line of free text (--extract): each http or https address in it
+// (extract_links, text/link_extract.h), in order. Nothing is a comment here: a chat line
+// may well start with "#".
+std::vector<InputItem> extract_input_items(std::string_view line);
+
 // The address as repeated inputs are compared: the scheme and the host lower-cased (ASCII
 // only) and the port dropped where it is the scheme's default (80 for http, 443 for
 // https). The rest stays as given: a path is case-sensitive.
@@ -35,12 +41,13 @@ std::string comparison_key(std::string_view address);
 // The inputs of a run, one at a time: the command-line arguments, where "-" stands for
 // the lines of standard input, or with no arguments those lines alone. Lines are read as
 // they are needed (never all at once); a byte order mark at the start of the stream is
-// dropped.
+// dropped. With `extract`, every argument and line is free text giving the addresses in
+// it (extract_input_items); a line too long still gives one failed input.
 class InputSource {
 public:
-    explicit InputSource(std::istream& lines);
+    explicit InputSource(std::istream& lines, bool extract = false);
     explicit InputSource(std::vector<std::string> arguments,
-                         std::istream& standard_input = std::cin);
+                         std::istream& standard_input = std::cin, bool extract = false);
 
     // The next input to work on; nothing once the inputs are exhausted.
     std::optional<InputItem> next();
@@ -49,6 +56,9 @@ public:
 
 private:
     std::optional<InputItem> next_line();
+    // Queues the inputs a line or an argument gives.
+    void take(std::string_view line);
+    std::optional<InputItem> pop();
 
     std::vector<std::string> arguments_;
     std::size_t next_argument_ = 0;
@@ -58,6 +68,8 @@ private:
     bool at_stream_start_ = true;
     std::string buffer_;
     std::optional<std::size_t> total_;
+    bool extract_ = false;
+    std::deque<InputItem> pending_;  // from the last line taken, not yet handed out
 };
 
 }  // namespace brevora::cli

@@ -60,6 +60,9 @@ void add_common_options(CLI::App& command, CommonOptions& options) {
         ->check(CLI::ExistingFile)
         ->option_text("FILE");
     command.add_flag("-q,--quiet", options.quiet, "no progress and no per-input messages");
+    command.add_flag("--extract", options.extract,
+                     "inputs are free text (a post, a mail): every http or https address in "
+                     "them is an input, trailing punctuation and enclosing brackets left out");
 }
 
 std::optional<std::string> check_common_options(const CommonOptions& options) {

@@ -74,6 +74,12 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
                      "write the final HTTP status as one more field (empty when no response "
                      "came): result, status; with --tsv input, result, status; with --chain "
                      "after the result");
+    command.add_flag("--no-script", options.no_script,
+                     "with -L, a page relocating by script (location.href = '...') is the end "
+                     "of the chain, not a hop");
+    command.add_flag("--canonical", options.canonical,
+                     "with -L, the result is the address the final page names as its own "
+                     "(<link rel=\"canonical\"> or og:url), where it names one");
 }
 
 std::optional<std::string> check_resolve_options(const CLI::App& command,
@@ -103,6 +109,12 @@ std::optional<std::string> check_resolve_options(const CLI::App& command,
             return "-H: " + *header.error;
         }
     }
+    if (options.no_script && !options.follow) {
+        return "--no-script needs -L: without it no page is read";
+    }
+    if (options.canonical && !options.follow) {
+        return "--canonical needs -L: without it no page is read";
+    }
     return std::nullopt;
 }
 
@@ -129,8 +141,11 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
                 static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
             return fetch_hop(url, hop_settings);
         };
-        const ChainRules rules{
-            .max_hops = options.max_hops, .fail_status = options.fail, .deadline = &deadline};
+        const ChainRules rules{.max_hops = options.max_hops,
+                               .fail_status = options.fail,
+                               .deadline = &deadline,
+                               .script = !options.no_script,
+                               .canonical = options.canonical};
         LinkOutcome outcome = options.follow ? follow_chain(item.address, rules, fetch)
                                              : first_hop(item.address, options.raw, fetch, rules);
         return record_of(item.text, std::move(outcome));

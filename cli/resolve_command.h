@@ -23,12 +23,14 @@ struct ResolveOptions {
     std::optional<std::string> user_agent;  // -A: the User-Agent of every hop ("": none)
     std::vector<std::string> headers;       // -H arguments as given, in order
     std::optional<std::string> no_proxy;    // --noproxy: in place of no_proxy
+    bool no_script = false;     // a page's script relocation is no hop
+    bool canonical = false;     // the final page's canonical address is the result
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);
 
-// Why the options contradict each other (--raw with -L, --max-hops without it) or one is
-// unusable (a -H that is no header line), or nothing.
+// Why the options contradict each other (--raw with -L; --max-hops, --no-script or
+// --canonical without it) or one is unusable (a -H that is no header line), or nothing.
 std::optional<std::string> check_resolve_options(const CLI::App& command,
                                                  const ResolveOptions& options);
 

@@ -46,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && text[first] == '<') {
         const auto meta = brevora::cli::meta_refresh_target(text);
-        check(hop.has_value() == meta.has_value() && (!hop || hop->address == *meta),
-              "a 2xx page without a Content-Type starting with markup hops by its meta refresh");
+        check(meta ? hop && hop->kind == "meta" && hop->address == *meta
+                   : !hop || hop->kind == "script",
+              "a 2xx page without a Content-Type starting with markup hops by its meta refresh, "
+              "else at most by script");
     } else {
         check(!hop, "a 2xx page without a Content-Type nor markup at its start makes no hop");
     }

@@ -378,6 +378,110 @@ TEST(FollowChainTest, TheDeadlineBoundsTheWholeChain) {
               "timed out");
 }
 
+std::string script_page(std::string_view code) {
+    return "<html><script>" + std::string(code) + "</script></html>";
+}
+
+TEST(HopTargetTest, AScriptRelocationWithOneWebTarget) {
+    struct Row {
+        const char* name;
+        HopAnswer answer;
+        std::optional<HopTarget> target;
+        HopReading reading = {.page = "http://a.test/p/q"};
+    };
+    const HopTarget next{"http://a.test/p/next", "script"};
+    const Row rows[] = {
+        {"relative", ok(script_page("location.href = 'next'")), next},
+        {"the same target twice", ok(script_page("location = 'next'; top.location = '/p/next'")),
+         next},
+        {"two targets", ok(script_page("location = 'next'; location.replace('/other')")),
+         std::nullopt},
+        {"javascript:", ok(script_page("location.href = 'javascript:go()'")), std::nullopt},
+        {"data:", ok(script_page("location.href = 'data:text/html,<p>x'")), std::nullopt},
+        {"a web target beside a javascript: one",
+         ok(script_page("location = 'next'; location = 'JavaScript:x'")), std::nullopt},
+        {"ftp:", ok(script_page("location.assign('ftp://a.test/f')")), std::nullopt},
+        {"protocol-relative", ok(script_page("location.assign('//b.test/x')")),
+         HopTarget{"http://b.test/x", "script"}},
+        {"a tab in the target", ok(script_page("location = 'ne\txt'")), std::nullopt},
+        {"turned off",
+         ok(script_page("location = 'next'")),
+         std::nullopt,
+         {.page = "http://a.test/p/q", .script = false}},
+        {"not HTML", ok(script_page("location = 'next'"), "text/plain"), std::nullopt},
+        {"the meta refresh first",
+         ok(R"(<meta http-equiv="refresh" content="0;url=/m">)" + script_page("location='x'")),
+         HopTarget{"/m", "meta"}},
+        {"no page: compared as written",
+         ok(script_page("location = '/x'; location = 'x'")),
+         std::nullopt,
+         {}},
+        {"no page: as written", ok(script_page("location = 'x'")), HopTarget{"x", "script"}, {}},
+        {"no page: javascript:", ok(script_page("location = 'javascript:x'")), std::nullopt, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(hop_target(row.answer, row.reading), row.target);
+    }
+    HopAnswer not_found = ok(script_page("location = 'next'"));
+    not_found.status = 404;
+    EXPECT_EQ(hop_target(not_found, {.page = "http://a.test/"}), std::nullopt);
+}
+
+TEST(FollowChainTest, ScriptHopsAndTheFinalPagesCanonical) {
+    const std::map<std::string, HopAnswer> answers = {
+        {"http://a.test/s", moved("/page")},
+        {"http://a.test/page", ok(script_page("window.location.replace(\"/final?x=1\");"))},
+        {"http://a.test/final?x=1", ok(R"(<link rel="canonical" href="/c/final">)")},
+    };
+    std::vector<std::string> asked;
+    const LinkOutcome outcome = follow_chain("http://a.test/s", 20, scripted(answers, &asked));
+    EXPECT_EQ(outcome.result, "http://a.test/final?x=1");
+    EXPECT_EQ(outcome.canonical, "http://a.test/c/final");
+    ASSERT_EQ(outcome.hops.size(), 3U);
+    EXPECT_EQ(outcome.hops[1].kind, "script");
+    EXPECT_EQ(outcome.hops[1].location, "http://a.test/final?x=1");
+
+    const LinkOutcome canonical =
+        follow_chain("http://a.test/s", ChainRules{.canonical = true}, scripted(answers, &asked));
+    EXPECT_EQ(canonical.result, "http://a.test/c/final");
+
+    const LinkOutcome no_script =
+        follow_chain("http://a.test/s", ChainRules{.script = false}, scripted(answers, &asked));
+    EXPECT_EQ(no_script.result, "http://a.test/page");
+    EXPECT_EQ(no_script.hops.size(), 2U);
+    EXPECT_EQ(no_script.canonical, "");
+}
+
+TEST(FollowChainTest, OnlyAWebCanonicalOfA2xxPageCounts) {
+    struct Row {
+        const char* name;
+        HopAnswer answer;
+        std::string canonical;
+    };
+    HopAnswer not_found = ok(R"(<link rel="canonical" href="/c">)");
+    not_found.status = 404;
+    const Row rows[] = {
+        {"og:url", ok(R"(<meta property="og:url" content="https://b.test/o">)"),
+         "https://b.test/o"},
+        {"relative", ok(R"(<link rel="canonical" href="c?a&amp;b">)"), "http://a.test/d/c?a&b"},
+        {"javascript:", ok(R"(<link rel="canonical" href="javascript:x">)"), ""},
+        {"a control character", ok("<link rel=\"canonical\" href=\"/c\x1b[2J\">"), ""},
+        {"not HTML", ok(R"(<link rel="canonical" href="/c">)", "text/plain"), ""},
+        {"a 404", not_found, ""},
+        {"none", ok("<p>x</p>"), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const LinkOutcome outcome =
+            follow_chain("http://a.test/d/p", ChainRules{.canonical = true},
+                         scripted({{"http://a.test/d/p", row.answer}}, &asked));
+        EXPECT_EQ(outcome.canonical, row.canonical);
+        EXPECT_EQ(outcome.result, row.canonical.empty() ? "http://a.test/d/p" : row.canonical);
+    }
+}
+
 TEST(FirstHopTest, TheLocationMadeAbsoluteOrRaw) {
     std::vector<std::string> asked;
     const auto fetch =

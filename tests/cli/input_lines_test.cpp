@@ -84,5 +84,47 @@ TEST(InputSourceTest, ALineLongerThanTheLongestFailsAloneAndTheRestGoesOn) {
     }
 }
 
+TEST(InputSourceTest, ExtractTakesEveryAddressOfEachLineInOrder) {
+    std::istringstream stream(
+        "# a hashtag line: http://a.test/1 and (http://a.test/2).\n"
+        "no address here\n"
+        "\n"
+        "[t](https://b.test/3) <HTTP://C.test:80/4>\n");
+    InputSource source({"x https://z.test/0, y", "-", "http://z.test/5 http://z.test/6"}, stream,
+                       true);
+    EXPECT_FALSE(source.total());
+    std::vector<InputItem> items;
+    while (auto item = source.next()) {
+        items.push_back(std::move(*item));
+    }
+    std::vector<std::string> found;
+    for (const InputItem& item : items) {
+        EXPECT_EQ(item.address, item.text);
+        EXPECT_EQ(item.key, comparison_key(item.text));
+        found.push_back(item.text);
+    }
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"https://z.test/0", "http://a.test/1", "http://a.test/2",
+                                        "https://b.test/3", "HTTP://C.test:80/4", "http://z.test/5",
+                                        "http://z.test/6"}));
+    EXPECT_EQ(items[4].key, "http://c.test/4");
+
+    std::istringstream unused;
+    InputSource counted({"a http://z.test/1 b https://z.test/2", "none", "http://z.test/3"}, unused,
+                        true);
+    EXPECT_EQ(counted.total(), 3U);
+}
+
+TEST(InputSourceTest, ExtractStillFailsALineTooLong) {
+    const std::string longer = "http://a.test/" + std::string(kLongestLine, 'y');
+    std::istringstream stream(longer + "\nsee http://b.test/.\n");
+    InputSource source(stream, true);
+    const auto first = source.next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->error, kLineTooLong);
+    EXPECT_EQ(source.next()->text, "http://b.test/");
+    EXPECT_FALSE(source.next());
+}
+
 }  // namespace
 }  // namespace brevora::cli

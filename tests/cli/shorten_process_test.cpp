@@ -189,6 +189,20 @@ TEST_F(ShortenProcessTest, AnAddressWithoutASchemeGetsHttp) {
     EXPECT_EQ(plain.last_request()->target, "/gettiny?url=http%3A%2F%2Fa.test%2Fx");
 }
 
+// --extract takes the long addresses out of free text for shorten as for resolve.
+TEST_F(ShortenProcessTest, ExtractShortensEveryAddressInTheText) {
+    plain.route("*", TestServer::reply("200 OK", "", "http://t.test/1"));
+    const CliRun run =
+        run_cli({"shorten", "--tsv", "--extract", "-j", "1", "--endpoint", plain.origin()},
+                "Two pages: (https://a.test/x), and <http://b.test/y?q=1>.\nno address\n");
+    EXPECT_EQ(run.out, "https://a.test/x\thttp://t.test/1\nhttp://b.test/y?q=1\thttp://t.test/1\n");
+    EXPECT_EQ(run.status, 0);
+    const auto requests = plain.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0].target, "/gettiny?url=https%3A%2F%2Fa.test%2Fx");
+    EXPECT_EQ(requests[1].target, "/gettiny?url=http%3A%2F%2Fb.test%2Fy%3Fq%3D1");
+}
+
 // A reply that goes on past 64 KiB is no link, and no more of it is read: the server
 // counts what it could send before the client went (loopback buffers hold a few MiB, far
 // below what a read of the 64 MiB a client otherwise keeps would take).

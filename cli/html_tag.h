@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the page readers (meta refresh, canonical link) take from a tag of an untrusted page.
+// They only read: nothing here builds or checks markup.
+namespace brevora::cli {
+
+struct TagAttribute {
+    std::string_view name;   // as written; compare without ASCII case
+    std::string_view value;  // quotes taken off, character references still in it
+};
+
+// Reads the attributes of a tag from just after its name up to its ">", moving `html` past
+// it. A value runs to its closing quote, or unquoted up to a blank or ">".
+std::vector<TagAttribute> read_tag_attributes(std::string_view& html);
+
+// Undoes the references a hand-written attribute uses (&amp; &quot; &apos; &#39; &#x27;
+// &lt; &gt;); others stay as written.
+std::string undo_character_references(std::string_view text);
+
+// Whether `html` starts with the tag name `name` (ASCII case ignored) followed by a blank,
+// "/" or ">": "meta" matches "META " but not "metadata".
+bool starts_with_tag_name(std::string_view html, std::string_view name);
+
+}  // namespace brevora::cli

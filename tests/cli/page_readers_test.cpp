@@ -1,0 +1,167 @@
+// The readers of a page's own relocation and canonical address: every script form, what
+// is not read as one, and both canonical forms.
+
+#include <gtest/gtest.h>
+
+#include "cli/canonical_link.h"
+#include "cli/hop.h"
+#include "cli/script_relocation.h"
+
+namespace brevora::cli {
+namespace {
+
+std::string in_script(std::string_view code) {
+    return "<html><head><script>" + std::string(code) + "</script></head></html>";
+}
+
+TEST(ScriptRelocationTest, EveryFormOnEveryObject) {
+    const std::string_view objects[] = {"", "window.", "document.", "self.", "top.", "window.top."};
+    const std::string_view forms[] = {
+        "location = 'Q/t'",
+        "location.href = 'Q/t'",
+        "location.replace('Q/t')",
+        "location.assign('Q/t')",
+        "location=\"Q/t\"",
+        "location.href=\"Q/t\";",
+        "location.replace( \"Q/t\" );",
+        "location .assign\n(\"Q/t\")",
+    };
+    for (const std::string_view object : objects) {
+        for (const std::string_view form : forms) {
+            const std::string code = std::string(object) + std::string(form);
+            SCOPED_TRACE(code);
+            EXPECT_EQ(script_relocation_targets(in_script(code)), std::vector<std::string>{"Q/t"});
+        }
+    }
+}
+
+TEST(ScriptRelocationTest, WhatIsNotARelocation) {
+    const std::pair<std::string, std::vector<std::string>> rows[] = {
+        // Not in a script element.
+        {"<p>location.href = '/x'</p>", {}},
+        {R"(<a onclick="location.href='/x'">go</a>)", {}},
+        {"<!-- <script>location = '/x'</script> -->", {}},
+        {"<script src='a.js'></script>location = '/x'", {}},
+        {"<script>location = '/x'", {"/x"}},  // a page cut off inside its script
+        {"<SCRIPT type=x>location = '/x'</SCRIPT>", {"/x"}},
+        {"<script>if (a < b) location = '/x'</script>", {"/x"}},
+        {"<script>for(i=0;i<n;i++){a<b&&f()}setTimeout(()=>{location='/x'})</script>", {"/x"}},
+        {"<script>document.write('<p>hi</p><br/>');location = '/x'</script>", {"/x"}},
+        {"<p>a</p><!-- x --><script>location = '/x'</script>", {"/x"}},
+        // Not the object or the property.
+        {in_script("foo.location = '/x'"), {}},
+        {in_script("window.foo.location = '/x'"), {}},
+        {in_script("mylocation = '/x'"), {}},
+        {in_script("locationbar = '/x'"), {}},
+        {in_script("location.hash = '/x'"), {}},
+        {in_script("location.reload('/x')"), {}},
+        // Not an assignment of a whole literal.
+        {in_script("if (location == '/x') {}"), {}},
+        {in_script("if (location.href=='/x') {}"), {}},
+        {in_script("location.href = '/x' + id;"), {}},
+        {in_script("location.replace('/x' + id)"), {}},
+        {in_script("location.replace('/x'"), {}},
+        {in_script("location.href = base"), {}},
+        {in_script("location.href = ''"), {}},
+        {in_script("location.href = '#top'"), {}},
+        {in_script("location.href = '/x\n'"), {}},
+        {in_script("location.href = `/x`"), {}},
+        {in_script("location.href = '/x\\n'"), {}},
+        {in_script("location.href = '/x"), {}},
+        // Commented out.
+        {in_script("// location.href = '/x'"), {}},
+        {in_script("go(); // location.href = '/x'"), {}},
+        {in_script("var u = 'http://a.test/'; location.href = '/x'"), {"/x"}},
+        // Escapes.
+        {in_script(R"(location.href = "http:\/\/a.test\/x")"), {"http://a.test/x"}},
+        {in_script(R"(location.href = 'it\'s')"), {"it's"}},
+        {in_script(R"(location.href = '\x2Fx\u002fy')"), {"/x/y"}},
+        {in_script(R"(location.href = '\x0Ax')"), {}},
+        {in_script(R"(location.href = '\u00e9')"), {}},
+        {in_script(R"(location.href = '\q')"), {}},
+        // Several: distinct ones in order, repeats once.
+        {in_script("location = '/a'; location.replace('/b'); top.location = '/a'"), {"/a", "/b"}},
+        {in_script("location = 'javascript:void(0)'"), {"javascript:void(0)"}},
+    };
+    for (const auto& [page, targets] : rows) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(script_relocation_targets(page), targets);
+    }
+}
+
+TEST(ScriptRelocationTest, OnlyTheFirstBytesAndTargetsAreRead) {
+    std::string page = "<script>" + std::string(kHopBodyBytes - 8 - 15, ' ');
+    page += "location = '/x'";
+    ASSERT_EQ(page.size(), kHopBodyBytes);
+    EXPECT_EQ(script_relocation_targets(page), std::vector<std::string>{"/x"});
+    // One byte further on, the closing quote is not read.
+    EXPECT_TRUE(script_relocation_targets(" " + page).empty());
+
+    std::string many = "<script>";
+    for (std::size_t i = 0; i < kMostScriptTargets + 5; ++i) {
+        many += "location = '/" + std::to_string(i) + "';\n";
+    }
+    EXPECT_EQ(script_relocation_targets(many).size(), kMostScriptTargets);
+}
+
+TEST(ScriptRelocationTest, TheScriptAndTheCommentAreLookedForSoFarBack) {
+    // The markup nearest the relocation is the last "<i>"; every "<" before it counts.
+    const auto with_markup = [](std::size_t strings) {
+        std::string page = "<script>";
+        for (std::size_t i = 0; i < strings; ++i) {
+            page += "w('<i>');";
+        }
+        return page + "location = '/x'</script>";
+    };
+    EXPECT_EQ(script_relocation_targets(with_markup(kScriptTagsBack - 1)).size(), 1U);
+    EXPECT_TRUE(script_relocation_targets(with_markup(kScriptTagsBack)).empty());
+
+    // "//" then blanks: the comment opener is this far before the relocation.
+    const auto commented = [](std::size_t distance) {
+        return "<script>//" + std::string(distance - 2, ' ') + "location = '/x'</script>";
+    };
+    EXPECT_TRUE(script_relocation_targets(commented(kCommentLookBack)).empty());
+    EXPECT_EQ(script_relocation_targets(commented(kCommentLookBack + 1)).size(), 1U);
+}
+
+TEST(CanonicalLinkTest, BothFormsAndWhatIsNotOne) {
+    const std::pair<std::string, std::optional<std::string>> rows[] = {
+        {R"(<link rel="canonical" href="https://a.test/c">)", "https://a.test/c"},
+        {R"(<LINK HREF='/c' REL='Canonical'/>)", "/c"},
+        {R"(<link rel=canonical href=/c>)", "/c"},
+        {R"(<link rel="alternate canonical" href="/c">)", "/c"},
+        {R"(<link rel="stylesheet" href="/s.css"><link rel="canonical" href="/c">)", "/c"},
+        {R"(<link rel="canonicals" href="/c">)", std::nullopt},
+        {R"(<link rel="canonical">)", std::nullopt},
+        {R"(<link rel="canonical" href="  ">)", std::nullopt},
+        {R"(<link rel="canonical" href=" /c?a=1&amp;b=2 ">)", "/c?a=1&b=2"},
+        {R"(<meta property="og:url" content="https://a.test/o">)", "https://a.test/o"},
+        {R"(<META Property="OG:URL" Content="/o">)", "/o"},
+        {R"(<meta name="og:title" content="/o">)", std::nullopt},
+        // The link wins wherever it stands; the first og:url is kept.
+        {R"(<meta property="og:url" content="/o"><link rel="canonical" href="/c">)", "/c"},
+        {R"(<meta property="og:url" content="/o"><meta property="og:url" content="/p">)", "/o"},
+        {R"(<!-- <link rel="canonical" href="/c"> -->)", std::nullopt},
+        {R"(<linked rel="canonical" href="/c">)", std::nullopt},
+        {R"(<link rel="canonical" href="/c)", "/c"},
+        {R"(<head></head><link rel="canonical" href="/c">)", std::nullopt},
+        {R"(<meta property="og:url" content="/o"></HEAD><link rel="canonical" href="/c">)", "/o"},
+        {R"(<body><link rel="canonical" href="/c">)", std::nullopt},
+        {R"(<bodyx><link rel="canonical" href="/c">)", "/c"},
+        {"", std::nullopt},
+    };
+    for (const auto& [page, canonical] : rows) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(canonical_link(page), canonical);
+    }
+}
+
+TEST(CanonicalLinkTest, OnlyTheFirstBytesAreRead) {
+    const std::string link = R"(<link rel="canonical" href="/c">)";
+    EXPECT_EQ(canonical_link(std::string(kHopBodyBytes - link.size(), ' ') + link), "/c");
+    // "<link rel=\"canonical" ends the bytes read: its quote is not closed, href not read.
+    EXPECT_EQ(canonical_link(std::string(kHopBodyBytes - 20, ' ') + link), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brevora::cli
