@@ -3,8 +3,11 @@
 #include <boost/context/fiber.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <deque>
+#include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -91,12 +94,19 @@ struct TransferLoop::Fiber final : ExchangeDriver {
     CURLcode result = CURLE_OK;
     bool waiting = false;  // its exchange is in the multi handle
     bool idle = true;      // it runs no task
+    bool sleeping = false;  // it waits on a signal or the clock
+    bool notified = false;  // what ended its sleep: a signal, not the clock
+    bool queued = false;    // it stands in the loop's woken list
+    std::multimap<WaitClock::time_point, Fiber*>::iterator timer;
+    bool timed = false;  // `timer` stands in the loop's timers
 };
 
 struct TransferLoop::State {
     MultiHandle multi{curl_multi_init()};  // outlives the handles
     std::vector<std::unique_ptr<Fiber>> fibers;
     std::deque<Task> tasks;
+    std::multimap<WaitClock::time_point, Fiber*> timers;  // sleeping fibers with a time
+    std::vector<Fiber*> woken;  // sleeping fibers notified, to run at the next round
     std::size_t unfinished = 0;
     std::size_t ended = 0;  // tasks ended during the current run_once
     bool closing = false;
@@ -105,11 +115,16 @@ struct TransferLoop::State {
 
 namespace {
 
+// The fiber running now on this thread, nullptr on the scheduler's own stack.
+thread_local TransferLoop::Fiber* current_fiber = nullptr;
+
 void resume(TransferLoop::State& loop, TransferLoop::Fiber& fiber) {
     set_exchange_driver(&fiber);
+    current_fiber = &fiber;
     leaving(loop.scheduler, fiber.stack, false);
     fiber.self = std::move(fiber.self).resume();
     arrived(loop.scheduler, nullptr);
+    current_fiber = nullptr;
     set_exchange_driver(nullptr);
 }
 
@@ -189,6 +204,57 @@ void finish_exchanges(TransferLoop::State& loop) {
     }
 }
 
+void stop_timer(TransferLoop::State& loop, TransferLoop::Fiber& fiber) {
+    if (fiber.timed) {
+        loop.timers.erase(fiber.timer);
+        fiber.timed = false;
+    }
+}
+
+// Runs the sleeping fibers that were notified or whose time has come, and those they
+// notify in turn.
+void run_woken(TransferLoop::State& loop) {
+    for (;;) {
+        const auto now = WaitClock::now();
+        while (!loop.timers.empty() && loop.timers.begin()->first <= now) {
+            TransferLoop::Fiber* fiber = loop.timers.begin()->second;
+            loop.timers.erase(loop.timers.begin());
+            fiber->timed = false;
+            if (!fiber->queued) {
+                fiber->queued = true;
+                loop.woken.push_back(fiber);
+            }
+        }
+        if (loop.woken.empty()) {
+            return;
+        }
+        std::vector<TransferLoop::Fiber*> woken;
+        woken.swap(loop.woken);
+        for (TransferLoop::Fiber* fiber : woken) {
+            fiber->queued = false;
+            if (fiber->sleeping) {
+                fiber->sleeping = false;
+                stop_timer(loop, *fiber);
+                resume(loop, *fiber);
+            }
+        }
+    }
+}
+
+// How long the poll may wait: until the earliest timer, rounded up so that it does not
+// wake just before it and spin.
+int poll_wait_ms(const TransferLoop::State& loop) {
+    if (!loop.woken.empty()) {
+        return 0;
+    }
+    if (loop.timers.empty()) {
+        return kLongestWaitMs;
+    }
+    const auto left = loop.timers.begin()->first - WaitClock::now();
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, kLongestWaitMs));
+}
+
 }  // namespace
 
 TransferLoop::TransferLoop(std::size_t fibers) : state_(std::make_unique<State>()) {
@@ -225,16 +291,69 @@ void TransferLoop::run_once() {
     int running = 0;
     curl_multi_perform(loop.multi.get(), &running);
     finish_exchanges(loop);
+    run_woken(loop);
     if (loop.ended > 0) {
         return;
     }
-    curl_multi_poll(loop.multi.get(), nullptr, 0, kLongestWaitMs, nullptr);
+    curl_multi_poll(loop.multi.get(), nullptr, 0, poll_wait_ms(loop), nullptr);
     curl_multi_perform(loop.multi.get(), &running);
     finish_exchanges(loop);
+    run_woken(loop);
 }
 
 void TransferLoop::wake() {
     curl_multi_wakeup(state_->multi.get());
+}
+
+TaskSignal::~TaskSignal() {
+    assert(waiter_ == nullptr && "a signal outlives its wait");
+}
+
+bool TaskSignal::wait(std::optional<WaitClock::time_point> until) {
+    if (notified_) {
+        notified_ = false;
+        return true;
+    }
+    TransferLoop::Fiber* fiber = current_fiber;
+    if (fiber == nullptr) {
+        assert(until && "off a loop nothing can notify");
+        if (until) {
+            std::this_thread::sleep_until(*until);
+        }
+        return false;
+    }
+    TransferLoop::State& loop = fiber->loop;
+    fiber->sleeping = true;
+    fiber->notified = false;
+    if (until) {
+        fiber->timer = loop.timers.emplace(*until, fiber);
+        fiber->timed = true;
+    }
+    waiter_ = fiber;
+    while (fiber->sleeping) {
+        yield(loop, *fiber);
+    }
+    waiter_ = nullptr;
+    return fiber->notified;
+}
+
+void TaskSignal::notify() {
+    if (waiter_ == nullptr) {
+        notified_ = true;
+        return;
+    }
+    waiter_->notified = true;
+    if (!waiter_->queued) {
+        waiter_->queued = true;
+        waiter_->loop.woken.push_back(waiter_);
+    }
+}
+
+void wait_until(WaitClock::time_point until) {
+    TaskSignal never;
+    while (WaitClock::now() < until) {
+        never.wait(until);
+    }
 }
 
 CURL* TransferLoop::Fiber::handle() {

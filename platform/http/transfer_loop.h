@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Many exchanges at once on one thread, the way an event loop makes them. Each task runs on
 // a fiber of its own; where an exchange would block, its libcurl handle joins one shared
@@ -45,5 +47,33 @@ public:
 private:
     std::unique_ptr<State> state_;
 };
+
+using WaitClock = std::chrono::steady_clock;
+
+// What one task waits on and another (or the clock) ends. On a loop's fiber, wait() yields
+// it: the other tasks go on, and the loop's poll wakes no later than the earliest time a
+// fiber waits for (never a busy wait). Off a loop the thread sleeps until the time, as
+// nothing else on it could notify. One task waits on a signal at a time.
+class TaskSignal {
+public:
+    TaskSignal() = default;
+    ~TaskSignal();
+    TaskSignal(const TaskSignal&) = delete;
+    TaskSignal& operator=(const TaskSignal&) = delete;
+
+    // Until notify() is called or `until` passes; without `until`, only notify() ends it
+    // (off a loop that is a programming mistake). A notify that came while nobody waited is
+    // kept for the next wait. Returns whether it was notified.
+    bool wait(std::optional<WaitClock::time_point> until);
+    // Ends the wait (the waiter runs at the loop's next round, not within this call).
+    void notify();
+
+private:
+    TransferLoop::Fiber* waiter_ = nullptr;
+    bool notified_ = false;
+};
+
+// Waits until `until`: a loop's task yields meanwhile, any other caller sleeps.
+void wait_until(WaitClock::time_point until);
 
 }  // namespace brevora::curl
