@@ -6,10 +6,19 @@
 
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
+#include "cli/hop_attempts.h"
 #include "cli/hop_fetch.h"
+#include "cli/host_gate.h"
 #include "cli/option_values.h"
 
 namespace brevora::cli {
+namespace {
+
+// Inputs under way per request in flight: those past the first -j wait for their host
+// (its slots, its rate, its hold) without stopping inputs to other hosts.
+constexpr int kTasksPerJob = 4;
+
+}  // namespace
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options) {
     command.add_flag("-L,--follow", options.follow,
@@ -28,6 +37,26 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
         ->option_text("SECONDS");
     command.add_flag("--fail", options.fail,
                      "a final page with status 400 or more is a failure, not a result");
+    command.add_flag("-I,--head", options.head,
+                     "ask each hop with HEAD; a 405 or 501 answer is asked again with GET");
+    command
+        .add_option("--retries", options.retries,
+                    "asks again after a 429 or 503 with Retry-After (waiting as it says, 60 s "
+                    "at most) or a reset or timed-out connect (after 0.5 s, then 1 s ...), "
+                    "0 to 100 times a hop (default 2; 0: never)")
+        ->transform(whole_number(0, 100))
+        ->option_text("N");
+    command
+        .add_option("--per-host", options.per_host,
+                    "requests in flight to one host name at most, 1 to 1024 (default 4)")
+        ->transform(whole_number(1, 1024))
+        ->option_text("N");
+    command
+        .add_option("--rate", options.rate,
+                    "requests a second to one host name at most, 0.001 to 100000 (default: "
+                    "no bound)")
+        ->check(CLI::Range(0.001, 100000.0))
+        ->option_text("R");
 }
 
 std::optional<std::string> check_resolve_options(const CLI::App& command,
@@ -43,23 +72,24 @@ std::optional<std::string> check_resolve_options(const CLI::App& command,
 
 int run_resolve(const CommonOptions& common, const ResolveOptions& options) {
     const NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
-    return run_over_inputs(common, [&](const InputItem& item) {
+    // The gate, not the number of tasks, bounds the requests in flight: inputs waiting for
+    // a busy or held host wait on tasks of their own, so that the others go on.
+    HostGate gate({.in_flight = common.jobs, .per_host = options.per_host, .rate = options.rate});
+    const AttemptRules attempts{.head = options.head, .retries = options.retries};
+    const auto work = [&](const InputItem& item) {
         // Every hop gets what is left of the input's time, so that a server dripping its
         // answer, or a chain of slow hops, cannot hold the input longer than --max-time.
         const InputDeadline deadline(options.max_time_seconds);
         const HopFetcher fetch = [&](const std::string& url) {
-            NetworkSettings hop_settings = settings;
-            // At least 1 ms: 0 would mean no bound.
-            hop_settings.total_timeout_ms =
-                static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
-            return fetch_hop(url, hop_settings);
+            return fetch_hop_politely(url, settings, attempts, gate, deadline);
         };
         const ChainRules rules{
             .max_hops = options.max_hops, .fail_status = options.fail, .deadline = &deadline};
         LinkOutcome outcome = options.follow ? follow_chain(item.address, rules, fetch)
                                              : first_hop(item.address, options.raw, fetch, rules);
         return record_of(item.text, std::move(outcome));
-    });
+    };
+    return run_over_inputs(common, work, kTasksPerJob * common.jobs);
 }
 
 }  // namespace brevora::cli

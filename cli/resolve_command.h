@@ -17,6 +17,10 @@ struct ResolveOptions {
     bool raw = false;           // the Location as given, not made absolute
     bool fail = false;          // a final status of 400 or more is a failure
     int max_time_seconds = 60;  // the whole of one input, every hop included
+    bool head = false;          // -I: each hop asked with HEAD (405 and 501 with GET)
+    int retries = 2;            // further requests after a 429/503 with Retry-After, a reset
+    int per_host = 4;           // requests in flight to one host name
+    double rate = 0;            // requests a second to one host name; 0: no bound
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);
