@@ -95,12 +95,13 @@ HopAnswer fetch_hop_politely(const std::string& url, const NetworkSettings& sett
         hop_settings.total_timeout_ms =
             static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
         HopAnswer answer = fetch_hop(url, hop_settings, head);
-        gate.leave(host);
+        // The hold first: leaving lets the next request to the host start at once.
         if (answer.status == kTooManyRequests) {
             if (const auto wait = asked_wait(answer, std::time(nullptr))) {
                 gate.hold(host, HostGate::Clock::now() + *wait);
             }
         }
+        gate.leave(host);
         return answer;
     };
     return ask_hop(rules, {.request = request,
