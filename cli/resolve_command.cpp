@@ -55,7 +55,7 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
         .add_option("--rate", options.rate,
                     "requests a second to one host name at most, 0.001 to 100000 (default: "
                     "no bound)")
-        ->check(CLI::Range(0.001, 100000.0))
+        ->transform(decimal_number(0.001, 100000, "0.001 to 100000"))
         ->option_text("R");
 }
 
