@@ -53,7 +53,11 @@ HostSchedule::Moves HostSchedule::start(Clock::time_point now) {
         moves.started.push_back(ticket);
         if (!host.queue.empty()) {
             fronts_.emplace(host.queue.front(), name);
-            moves.fronts.push_back(host.queue.front());
+            // Only a time (a token, a hold) can keep it waiting where nothing ends: a
+            // front that waits for a request to end need not look again now.
+            if (std::max(host.held_until, host.next_token) > now) {
+                moves.fronts.push_back(host.queue.front());
+            }
         }
     }
     std::erase_if(moves.fronts, [&](Ticket ticket) { return !queued_.contains(ticket); });

@@ -37,7 +37,8 @@ public:
 
     struct Moves {
         std::vector<Ticket> started;  // under way from now; each ends with finish()
-        std::vector<Ticket> fronts;   // now first in their host's queue, not started
+        // Now first in their host's queue, not started, and held by their host's time.
+        std::vector<Ticket> fronts;
     };
     // Starts every queued request that may start at `now`, oldest first.
     Moves start(Clock::time_point now);
