@@ -9,7 +9,7 @@
 
 namespace brevora::cli {
 
-int run_over_inputs(const CommonOptions& options, const InputWork& work, int tasks) {
+int run_over_inputs(const CommonOptions& options, const InputWork& work, const ExtraTasks& extra) {
     InputSource inputs =
         options.inputs.empty() ? InputSource(std::cin) : InputSource(options.inputs, std::cin);
     ProgressLine progress(!options.quiet && stderr_is_terminal(), inputs.total(),
@@ -37,8 +37,8 @@ int run_over_inputs(const CommonOptions& options, const InputWork& work, int tas
         flush_output();
         progress.after_output();
     };
-    const BatchSettings settings{.jobs = tasks > 0 ? tasks : options.jobs,
-                                 .keep_hops = options.format == OutputFormat::json};
+    const BatchSettings settings{
+        .jobs = options.jobs, .keep_hops = options.format == OutputFormat::json, .extra = extra};
     run_batch(inputs, settings, work, sink, idle);
     progress.finish();
     return finish_output(failed == 0 ? kExitAllResolved : kExitSomeFailed);

@@ -8,8 +8,9 @@ namespace brevora::cli {
 // Runs a working command over its inputs (the arguments, else standard input): the work
 // on up to `jobs` threads, each record written to standard output in the chosen format and
 // input order, each failure told on standard error ("<input>: <reason>") unless quiet, the
-// progress line on a terminal. `tasks` inputs are under way at once (0: `jobs`); more than
-// `jobs` only where the work itself bounds its requests in flight. Returns the exit status.
-int run_over_inputs(const CommonOptions& options, const InputWork& work, int tasks = 0);
+// progress line on a terminal. More than `jobs` inputs are under way only as `extra` lets
+// them (work that bounds its own requests in flight). Returns the exit status.
+int run_over_inputs(const CommonOptions& options, const InputWork& work,
+                    const ExtraTasks& extra = {});
 
 }  // namespace brevora::cli

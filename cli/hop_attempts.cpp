@@ -104,11 +104,11 @@ HopAnswer fetch_hop_politely(const std::string& url, const NetworkSettings& sett
         gate.leave(host);
         return answer;
     };
-    return ask_hop(rules, {.request = request,
-                           .left = [&] { return deadline.remaining(); },
-                           .wait = [](milliseconds wait) {
-                               curl::wait_until(curl::WaitClock::now() + wait);
-                           }});
+    return ask_hop(
+        rules,
+        {.request = request,
+         .left = [&] { return deadline.remaining(); },
+         .wait = [](milliseconds wait) { curl::wait_until(curl::WaitClock::now() + wait); }});
 }
 
 }  // namespace brevora::cli

@@ -38,8 +38,8 @@ std::optional<std::chrono::milliseconds> retry_wait(const HopAnswer& answer, int
 
 // What asking a hop needs beside its rules.
 struct HopRequests {
-    std::function<HopAnswer(bool head)> request;       // one request
-    std::function<std::chrono::milliseconds()> left;   // what remains of the input's time
+    std::function<HopAnswer(bool head)> request;      // one request
+    std::function<std::chrono::milliseconds()> left;  // what remains of the input's time
     std::function<void(std::chrono::milliseconds)> wait;
 };
 

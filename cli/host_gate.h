@@ -27,6 +27,11 @@ public:
     void leave(const std::string& host);
     // No request to `host` starts before `until`, those waiting included.
     void hold(const std::string& host, Clock::time_point until);
+    // Whether requests wait for their hosts while fewer than in_flight are under way: a
+    // request to another host could start now.
+    bool idle_room() const {
+        return !waiters_.empty() && schedule_.under_way() < schedule_.in_flight();
+    }
 
 private:
     struct Waiter {

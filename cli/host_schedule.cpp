@@ -100,8 +100,8 @@ void HostSchedule::hold(const std::string& host, Clock::time_point until) {
     entry.held_until = std::max(entry.held_until, until);
 }
 
-std::optional<HostSchedule::Clock::time_point> HostSchedule::ready_at(
-    Ticket ticket, Clock::time_point now) const {
+std::optional<HostSchedule::Clock::time_point> HostSchedule::ready_at(Ticket ticket,
+                                                                      Clock::time_point now) const {
     const auto found = queued_.find(ticket);
     if (found == queued_.end()) {
         return std::nullopt;

@@ -58,6 +58,7 @@ public:
     std::optional<Ticket> first(const std::string& host) const;
 
     std::size_t under_way() const { return under_way_; }
+    std::size_t in_flight() const { return static_cast<std::size_t>(limits_.in_flight); }
     std::size_t hosts_known() const { return hosts_.size(); }
 
 private:

@@ -14,8 +14,9 @@
 namespace brevora::cli {
 namespace {
 
-// Inputs under way per request in flight: those past the first -j wait for their host
-// (its slots, its rate, its hold) without stopping inputs to other hosts.
+// Inputs under way per request in flight at most: while those under way wait for busy
+// hosts (their slots, rate, hold) and leave slots unused, further inputs start, so that
+// inputs to other hosts go on.
 constexpr int kTasksPerJob = 4;
 
 }  // namespace
@@ -89,7 +90,9 @@ int run_resolve(const CommonOptions& common, const ResolveOptions& options) {
                                              : first_hop(item.address, options.raw, fetch, rules);
         return record_of(item.text, std::move(outcome));
     };
-    return run_over_inputs(common, work, kTasksPerJob * common.jobs);
+    return run_over_inputs(common, work, {.most = kTasksPerJob * common.jobs, .room = [&] {
+                                              return gate.idle_room();
+                                          }});
 }
 
 }  // namespace brevora::cli

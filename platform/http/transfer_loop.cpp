@@ -92,8 +92,8 @@ struct TransferLoop::Fiber final : ExchangeDriver {
     EasyHandle kept;        // its handle, kept between its exchanges
     StackSide stack;
     CURLcode result = CURLE_OK;
-    bool waiting = false;  // its exchange is in the multi handle
-    bool idle = true;      // it runs no task
+    bool waiting = false;   // its exchange is in the multi handle
+    bool idle = true;       // it runs no task
     bool sleeping = false;  // it waits on a signal or the clock
     bool notified = false;  // what ended its sleep: a signal, not the clock
     bool queued = false;    // it stands in the loop's woken list

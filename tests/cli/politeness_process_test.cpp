@@ -185,6 +185,7 @@ public:
         return [this, host, pause](const Request&, Connection& connection) {
             {
                 const std::lock_guard lock(mutex_);
+                starts_.emplace_back(host, Clock::now());
                 most_[host] = std::max(most_[host], ++now_[host]);
                 most_all_ = std::max(most_all_, ++all_);
             }
@@ -205,6 +206,15 @@ public:
         const std::lock_guard lock(mutex_);
         return most_all_;
     }
+    // The hosts in the order their requests started.
+    std::vector<std::size_t> order() const {
+        const std::lock_guard lock(mutex_);
+        std::vector<std::size_t> hosts;
+        for (const auto& start : starts_) {
+            hosts.push_back(start.first);
+        }
+        return hosts;
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -212,6 +222,7 @@ private:
     std::vector<int> most_;
     int all_ = 0;
     int most_all_ = 0;
+    std::vector<std::pair<std::size_t, Clock::time_point>> starts_;
 };
 
 // Hosts 127.0.0.2, 127.0.0.3 ..., each answering /x?n slowly.
@@ -272,6 +283,13 @@ TEST(PolitenessProcessTest, ABusyHostHoldsUpNoOtherHost) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(hosts.counts.most(), std::vector<int>(5, 1));
     EXPECT_EQ(hosts.counts.most_all(), 4);
+    // Every other host was done with before the busy one had had half its inputs.
+    const std::vector<std::size_t> order = hosts.counts.order();
+    ASSERT_EQ(order.size(), 16U);
+    const auto last_other = std::find_if(order.rbegin(), order.rend(),
+                                         [](std::size_t host) { return host != 0; });
+    EXPECT_LE(std::count(order.begin(), last_other.base(), 0U), 4)
+        << "requests to the busy host before the last to another";
 }
 
 TEST(PolitenessProcessTest, RateSpacesTheRequestsToOneHost) {
@@ -295,8 +313,8 @@ TEST(PolitenessProcessTest, RateSpacesTheRequestsToOneHost) {
 TEST(PolitenessProcessTest, A429HoldsItsHostOnly) {
     TestServer held(Loopback{2});
     TestServer other(Loopback{3});
-    Scripted held_answers({TestServer::reply("429 Too Many Requests", "Retry-After: 2\r\n"),
-                           moved("/there")});
+    Scripted held_answers(
+        {TestServer::reply("429 Too Many Requests", "Retry-After: 2\r\n"), moved("/there")});
     held.route("/x", held_answers.handler());
     Scripted other_answers({moved("/there")});
     other.route("/x", other_answers.handler());

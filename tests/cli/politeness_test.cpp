@@ -203,17 +203,16 @@ struct Scripted {
     std::vector<std::chrono::milliseconds> waits{};
 
     HopAnswer run(const AttemptRules& rules) {
-        return ask_hop(rules, {.request =
-                                   [this](bool head) {
-                                       methods.emplace_back(head ? "HEAD" : "GET");
-                                       HopAnswer answer = answers.front();
-                                       answers.pop_front();
-                                       return answer;
-                                   },
-                               .left = [] { return std::chrono::milliseconds(60s); },
-                               .wait = [this](std::chrono::milliseconds wait) {
-                                   waits.push_back(wait);
-                               }});
+        return ask_hop(rules,
+                       {.request =
+                            [this](bool head) {
+                                methods.emplace_back(head ? "HEAD" : "GET");
+                                HopAnswer answer = answers.front();
+                                answers.pop_front();
+                                return answer;
+                            },
+                        .left = [] { return std::chrono::milliseconds(60s); },
+                        .wait = [this](std::chrono::milliseconds wait) { waits.push_back(wait); }});
     }
 };
 
@@ -234,8 +233,8 @@ TEST(AskHopTest, HeadFallsBackToGetOn405And501Only) {
 }
 
 TEST(AskHopTest, RetriesUntilAnAnswerIsFinalOrTheRetriesAreSpent) {
-    Scripted recovering{.answers = {failed(TransferFailure::reset), answered(429, "2"),
-                                    answered(302)}};
+    Scripted recovering{
+        .answers = {failed(TransferFailure::reset), answered(429, "2"), answered(302)}};
     const HopAnswer answer = recovering.run({.retries = 2});
     EXPECT_EQ(answer.status, 302);
     EXPECT_EQ(answer.attempts, 3);

@@ -154,8 +154,7 @@ TEST(TransferLoopTest, ASignalEndsAnotherTasksWaitAndAnEarlyOneIsKept) {
     while (loop.unfinished() > 0) {
         loop.run_once();
     }
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"notifying", "notified", "kept", "timed out"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"notifying", "notified", "kept", "timed out"}));
 }
 
 TEST(TransferLoopTest, OffALoopAWaitSleeps) {
