@@ -212,7 +212,7 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
     // Whether another input may start now.
     const auto room = [&](std::size_t under_way) {
         return under_way < workers ||
-               (under_way < most_tasks && settings.extra.room && settings.extra.room());
+               (under_way < most_tasks && settings.extra.room && settings.extra.room(under_way));
     };
     curl::TransferLoop loop(most_tasks);
     InputReader reader(inputs, 4 * workers, [&loop] { loop.wake(); });

@@ -35,7 +35,8 @@ inline constexpr std::size_t kReadAheadBytes = 1024 * 1024;
 // hosts): then up to `most` inputs are under way.
 struct ExtraTasks {
     int most = 0;
-    std::function<bool()> room{};  // asked before each input taken beyond `jobs`
+    // Asked with the number of inputs under way before each one taken beyond `jobs`.
+    std::function<bool(std::size_t under_way)> room{};
 };
 
 struct BatchSettings {

@@ -32,6 +32,8 @@ public:
     bool idle_room() const {
         return !waiters_.empty() && schedule_.under_way() < schedule_.in_flight();
     }
+    // Requests waiting in enter().
+    std::size_t waiting() const { return waiters_.size(); }
 
 private:
     struct Waiter {

@@ -90,9 +90,14 @@ int run_resolve(const CommonOptions& common, const ResolveOptions& options) {
                                              : first_hop(item.address, options.raw, fetch, rules);
         return record_of(item.text, std::move(outcome));
     };
-    return run_over_inputs(common, work, {.most = kTasksPerJob * common.jobs, .room = [&] {
-                                              return gate.idle_room();
-                                          }});
+    // A further input only while the gate has slots free that the inputs under way cannot
+    // use, and no more of them than wait: a batch spread evenly over its hosts keeps about
+    // -j inputs under way, one that clusters on a host more.
+    const auto room = [&](std::size_t under_way) {
+        return gate.idle_room() &&
+               under_way < static_cast<std::size_t>(common.jobs) + gate.waiting();
+    };
+    return run_over_inputs(common, work, {.most = kTasksPerJob * common.jobs, .room = room});
 }
 
 }  // namespace brevora::cli
