@@ -9,7 +9,7 @@ Link n goes to host n mod --hosts. Compares, medians of the runs:
 
   brevora-cli resolve -q -j 80 --per-host 4   against   curl --parallel --parallel-max 80
   (20 hosts x 4 = 80: the per-host bound never holds these requests back)
-  brevora-cli resolve -q -j 80 --per-host 2   against   the --per-host 4 run (about 2 x)
+  brevora-cli resolve -q -j 80 --per-host 2   against   the --per-host 4 run (2 x at most)
 
 and the most requests the server saw in flight at one host. Exits 0 whatever the figures.
 """
@@ -139,7 +139,9 @@ def main():
           f"{median('per-host 4', 1):.3f}, curl {median('curl', 1):.3f}")
     line("-j 80 --per-host 4: wall / curl's", f"{wall_ratio:.2f}", "<= 1.2", wall_ratio <= 1.2)
     line("-j 80 --per-host 4: processor / curl's", f"{cpu_ratio:.2f}", "<= 1.0", cpu_ratio <= 1.0)
-    line("--per-host 2 wall / --per-host 4 wall", f"{halved:.2f}", "about 2", 1.5 <= halved <= 2.3)
+    # Half the slots double the schedule's part of the wall (links / (hosts x per-host) x
+    # 5 ms), not the fixed part (start, the server's own time): about 2 x at most.
+    line("--per-host 2 wall / --per-host 4 wall", f"{halved:.2f}", "<= 2.2", halved <= 2.2)
     line("most in flight at one host, --per-host 4", str(most["per-host 4"]), "<= 4",
          most["per-host 4"] <= 4)
     line("most in flight at one host, --per-host 2", str(most["per-host 2"]), "<= 2",

@@ -171,6 +171,14 @@ TEST(PolitenessProcessTest, AResetConnectionIsAskedAgainAfterABackoff) {
     EXPECT_EQ(failed.err, "brevora-cli: " + server.url("/always") + ": connection reset\n");
     EXPECT_EQ(always.arrivals().size(), 2U);
 
+    // Closed without an answer is a reset too.
+    Scripted closed(
+        {[](const Request&, Connection& connection) { connection.close(); }, moved("/there")});
+    server.route("/closed", closed.handler());
+    const CliRun after_close = run_cli({"resolve", "--json", server.url("/closed")});
+    EXPECT_EQ(after_close.status, 0) << after_close.err;
+    EXPECT_EQ(first_hop(after_close)["attempts"], 2);
+
     Scripted once({reset_connection(), moved("/there")});
     server.route("/off", once.handler());
     EXPECT_EQ(run_cli({"resolve", "--retries", "0", server.url("/off")}).status, 1);
@@ -286,8 +294,8 @@ TEST(PolitenessProcessTest, ABusyHostHoldsUpNoOtherHost) {
     // Every other host was done with before the busy one had had half its inputs.
     const std::vector<std::size_t> order = hosts.counts.order();
     ASSERT_EQ(order.size(), 16U);
-    const auto last_other = std::find_if(order.rbegin(), order.rend(),
-                                         [](std::size_t host) { return host != 0; });
+    const auto last_other =
+        std::find_if(order.rbegin(), order.rend(), [](std::size_t host) { return host != 0; });
     EXPECT_LE(std::count(order.begin(), last_other.base(), 0U), 4)
         << "requests to the busy host before the last to another";
 }
