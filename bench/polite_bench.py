@@ -16,13 +16,13 @@ and the most requests the server saw in flight at one host. Exits 0 whatever the
 import argparse
 import asyncio
 import os
-import resource
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
-import time
+
+from cli_bench import timed
 
 DELAY = 0.005
 IN_FLIGHT = {}  # host -> requests under way now
@@ -70,19 +70,6 @@ def start_servers(hosts):
     return port[0]
 
 
-def timed(command, stdin_path):
-    """Wall seconds and processor seconds (user + system) of one run, and its output."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.monotonic()
-    with open(stdin_path, "rb") as stdin:
-        result = subprocess.run(command, stdin=stdin, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, check=False)
-    wall = time.monotonic() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return wall, cpu, result.stdout
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("cli")
@@ -115,7 +102,7 @@ def main():
         for name, (command, stdin) in commands.items():
             MOST.clear()
             CONNECTIONS[0] = 0
-            wall, cpu, output = timed(command, stdin)
+            wall, cpu, _, output = timed(command, stdin)
             connections[name] = max(connections[name], CONNECTIONS[0])
             assert output.count(b"\n") == args.links, (name, output[:200])
             figures[name].append((wall, cpu))
