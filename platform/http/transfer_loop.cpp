@@ -34,6 +34,11 @@ namespace {
 // the heap); the guard page below it turns an overflow into a crash, not corruption.
 constexpr std::size_t kStackBytes = 512 * 1024;
 constexpr int kLongestWaitMs = 60 * 1000;
+// The longest wait while an exchange is under way. libcurl calls an exchange's progress
+// function only from curl_multi_perform, and that function is where a connection that fell
+// silent is ended after its send or receive timeout; a poll that slept until the next
+// byte or the safety net would let a silent server hold its exchange for a minute.
+constexpr int kProgressWaitMs = 1000;
 
 // One side of a stack switch, as the address sanitizer has to be told of it: it cannot see
 // a fiber switch stacks, and would take the other stack's frames for overflows.
@@ -107,6 +112,7 @@ struct TransferLoop::State {
     std::deque<Task> tasks;
     std::multimap<WaitClock::time_point, Fiber*> timers;  // sleeping fibers with a time
     std::vector<Fiber*> woken;  // sleeping fibers notified, to run at the next round
+    std::size_t exchanges = 0;  // in the multi handle
     std::size_t unfinished = 0;
     std::size_t ended = 0;  // tasks ended during the current run_once
     bool closing = false;
@@ -197,6 +203,7 @@ void finish_exchanges(TransferLoop::State& loop) {
         auto* fiber = static_cast<TransferLoop::Fiber*>(static_cast<void*>(owner));
         fiber->result = result;
         fiber->waiting = false;
+        --loop.exchanges;
         done.push_back(fiber);
     }
     for (TransferLoop::Fiber* fiber : done) {
@@ -247,12 +254,13 @@ int poll_wait_ms(const TransferLoop::State& loop) {
     if (!loop.woken.empty()) {
         return 0;
     }
+    const int longest = loop.exchanges > 0 ? kProgressWaitMs : kLongestWaitMs;
     if (loop.timers.empty()) {
-        return kLongestWaitMs;
+        return longest;
     }
     const auto left = loop.timers.begin()->first - WaitClock::now();
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, kLongestWaitMs));
+    return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, longest));
 }
 
 }  // namespace
@@ -369,6 +377,7 @@ CURLcode TransferLoop::Fiber::perform(CURL* exchange) {
         return CURLE_FAILED_INIT;
     }
     waiting = true;
+    ++loop.exchanges;
     while (waiting) {
         yield(loop, *this);
     }

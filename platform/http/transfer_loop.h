@@ -34,9 +34,11 @@ public:
     // Tasks posted and not yet ended.
     std::size_t unfinished() const;
     // Starts queued tasks and runs every fiber until it waits for an exchange or ends.
-    // When no task ended that way, waits until an exchange moves or wake is called (a
-    // minute at most, as a safety net, not a tick: nothing may rely on the wait ending by
-    // itself) and runs the fibers whose exchanges ended.
+    // When no task ended that way, waits until an exchange moves, a waiting task's time
+    // comes or wake is called (a second at most while exchanges are under way, so that
+    // libcurl checks them for silence; else a minute, as a safety net, not a tick: nothing
+    // may rely on the wait ending by itself) and runs the fibers whose exchanges ended or
+    // whose waits are over.
     void run_once();
     // Makes a waiting run_once return soon; safe from any thread.
     void wake();

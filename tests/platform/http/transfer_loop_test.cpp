@@ -63,6 +63,9 @@ TEST(TransferLoopTest, TasksExchangeSideBySideOnTheCallingThreadOverSharedConnec
 }
 
 TEST(TransferLoopTest, FailuresAreTheSameAsOutsideALoop) {
+    // The silent server is given up on after its receive timeout in a loop too, not when
+    // the loop's poll wakes by itself.
+    const test::Watchdog watchdog("failures in a loop", std::chrono::seconds(20));
     test::TestServer server;
     server.route("/stall",
                  [](const test::Request&, test::Connection& connection) { connection.stall(); });
