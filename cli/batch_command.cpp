@@ -9,7 +9,7 @@
 
 namespace brevora::cli {
 
-int run_over_inputs(const CommonOptions& options, const InputWork& work) {
+int run_over_inputs(const CommonOptions& options, const InputWork& work, const ExtraTasks& extra) {
     InputSource inputs = options.inputs.empty()
                              ? InputSource(std::cin, options.extract)
                              : InputSource(options.inputs, std::cin, options.extract);
@@ -38,7 +38,8 @@ int run_over_inputs(const CommonOptions& options, const InputWork& work) {
         flush_output();
         progress.after_output();
     };
-    const BatchSettings settings{options.jobs, options.format == OutputFormat::json};
+    const BatchSettings settings{
+        .jobs = options.jobs, .keep_hops = options.format == OutputFormat::json, .extra = extra};
     run_batch(inputs, settings, work, sink, idle);
     progress.finish();
     return finish_output(failed == 0 ? kExitAllResolved : kExitSomeFailed);

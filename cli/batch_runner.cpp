@@ -1,5 +1,6 @@
 #include "cli/batch_runner.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -206,7 +207,14 @@ struct Owed {
 std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const InputWork& work,
                       const RecordSink& sink, const IdleHook& idle) {
     const std::size_t workers = static_cast<std::size_t>(settings.jobs < 1 ? 1 : settings.jobs);
-    curl::TransferLoop loop(workers);
+    const std::size_t most_tasks =
+        std::max(workers, static_cast<std::size_t>(std::max(settings.extra.most, 0)));
+    // Whether another input may start now.
+    const auto room = [&](std::size_t under_way) {
+        return under_way < workers ||
+               (under_way < most_tasks && settings.extra.room && settings.extra.room(under_way));
+    };
+    curl::TransferLoop loop(most_tasks);
     InputReader reader(inputs, 4 * workers, [&loop] { loop.wake(); });
 
     SeenInputs seen;
@@ -244,7 +252,7 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
         if (handed) {
             idle();
         }
-        while (!stopped && loop.unfinished() < workers && window.size() < kWaitingRecords &&
+        while (!stopped && room(loop.unfinished()) && window.size() < kWaitingRecords &&
                waiting_bytes < kWaitingBytes) {
             std::optional<InputItem> item = reader.take();
             if (!item) {

@@ -30,11 +30,21 @@ inline constexpr std::size_t kWaitingRecords = 4096;
 // Inputs read ahead of the work, up to this many bytes (and 4 x jobs of them).
 inline constexpr std::size_t kReadAheadBytes = 1024 * 1024;
 
+// Inputs under way beyond `jobs`, for work that bounds its own requests in flight (a
+// host gate) and can tell when the inputs under way leave room unused (they wait for busy
+// hosts): then up to `most` inputs are under way.
+struct ExtraTasks {
+    int most = 0;
+    // Asked with the number of inputs under way before each one taken beyond `jobs`.
+    std::function<bool(std::size_t under_way)> room{};
+};
+
 struct BatchSettings {
     int jobs = 8;
     // Whether the records handed out again for repeated inputs need their hops (JSON
     // writes them; the other formats write the result alone).
     bool keep_hops = true;
+    ExtraTasks extra{};
 };
 
 // Runs `work` for every input with up to `jobs` at a time, their exchanges sharing one

@@ -44,7 +44,7 @@ constexpr std::string_view kControlInTarget = "redirect address holds a control 
 
 // Whether an exchange timed out because the input's time ran out, not its own.
 bool deadline_ran_out(const HopAnswer& answer, const ChainRules& rules) {
-    return answer.failure == TransferFailure::timeout && rules.deadline != nullptr &&
+    return timed_out(answer.failure) && rules.deadline != nullptr &&
            rules.deadline->remaining() < kDeadlineSlack;
 }
 

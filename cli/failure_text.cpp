@@ -36,6 +36,10 @@ std::string_view failure_text(TransferFailure failure) {
             return "could not resolve proxy";
         case TransferFailure::proxy_connect:
             return "could not connect to proxy";
+        case TransferFailure::reset:
+            return "connection reset";
+        case TransferFailure::connect_timeout:
+            return "connect timed out";
     }
     return "failed";
 }

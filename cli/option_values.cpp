@@ -1,5 +1,6 @@
 #include "cli/option_values.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include "cli/ascii_text.h"
@@ -33,6 +34,23 @@ CLI::Validator whole_number(int low, int high) {
             return {};
         },
         "whole number from " + range);
+}
+
+CLI::Validator decimal_number(double low, double high, const std::string& range) {
+    return CLI::Validator(
+        [low, high, range](std::string& value) -> std::string {
+            const std::size_t point = value.find('.');
+            const bool decimal =
+                !value.empty() && value != "." && value.size() <= 20 &&
+                value.find_first_not_of("0123456789.") == std::string::npos &&
+                (point == std::string::npos || value.find('.', point + 1) == std::string::npos);
+            const double number = decimal ? std::strtod(value.c_str(), nullptr) : 0;
+            if (!decimal || number < low || number > high) {
+                return cut_text(value, kShownValueBytes) + " is not a number from " + range;
+            }
+            return {};
+        },
+        "number from " + range);
 }
 
 bool holds_certificate(const std::string& pem_path) {

@@ -10,6 +10,9 @@ namespace brevora::cli {
 // A whole number from low to high, written in decimal: CLI11 alone reads "010" as octal
 // and takes "0x10". Leading zeros are dropped before CLI11 converts the value.
 CLI::Validator whole_number(int low, int high);
+// A decimal number from low to high ("0.5", "12"), digits and at most one point, nothing
+// else: no sign, exponent, hexadecimal, "inf" or "nan". `range` says the bounds to a person.
+CLI::Validator decimal_number(double low, double high, const std::string& range);
 
 // Whether the file holds at least one PEM certificate that parses; a file that cannot be
 // read holds none.

@@ -7,11 +7,21 @@
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
 #include "cli/header_argument.h"
+#include "cli/hop_attempts.h"
 #include "cli/hop_fetch.h"
+#include "cli/host_gate.h"
 #include "cli/option_values.h"
 #include "platform/charset/ascii_case.h"
 
 namespace brevora::cli {
+namespace {
+
+// Inputs under way per request in flight at most: while those under way wait for busy
+// hosts (their slots, rate, hold) and leave slots unused, further inputs start, so that
+// inputs to other hosts go on.
+constexpr int kTasksPerJob = 4;
+
+}  // namespace
 
 namespace {
 
@@ -80,6 +90,26 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
     command.add_flag("--canonical", options.canonical,
                      "with -L, the result is the address the final page names as its own "
                      "(<link rel=\"canonical\"> or og:url), where it names one");
+    command.add_flag("-I,--head", options.head,
+                     "ask each hop with HEAD; a 405 or 501 answer is asked again with GET");
+    command
+        .add_option("--retries", options.retries,
+                    "asks again after a 429 or 503 with Retry-After (waiting as it says, 60 s "
+                    "at most) or a reset or timed-out connect (after 0.5 s, then 1 s ...), "
+                    "0 to 100 times a hop (default 2; 0: never)")
+        ->transform(whole_number(0, 100))
+        ->option_text("N");
+    command
+        .add_option("--per-host", options.per_host,
+                    "requests in flight to one host name at most, 1 to 1024 (default 4)")
+        ->transform(whole_number(1, 1024))
+        ->option_text("N");
+    command
+        .add_option("--rate", options.rate,
+                    "requests a second to one host name at most, 0.001 to 100000 (default: "
+                    "no bound)")
+        ->transform(decimal_number(0.001, 100000, "0.001 to 100000"))
+        ->option_text("R");
 }
 
 std::optional<std::string> check_resolve_options(const CLI::App& command,
@@ -126,7 +156,11 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     // As curl: --proxy, else the environment's; --noproxy, else no_proxy.
     settings.proxy_from_environment = true;
     settings.no_proxy = options.no_proxy;
-    return run_over_inputs(common, [&](const InputItem& item) {
+    // The gate, not the number of tasks, bounds the requests in flight: inputs waiting for
+    // a busy or held host wait on tasks of their own, so that the others go on.
+    HostGate gate({.in_flight = common.jobs, .per_host = options.per_host, .rate = options.rate});
+    const AttemptRules attempts{.head = options.head, .retries = options.retries};
+    const auto work = [&](const InputItem& item) {
         // Every hop gets what is left of the input's time, so that a server dripping its
         // answer, or a chain of slow hops, cannot hold the input longer than --max-time.
         const InputDeadline deadline(options.max_time_seconds);
@@ -134,12 +168,9 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         // hops of this input and with no other input's.
         curl::CookieJar cookies;
         const HopFetcher fetch = [&](const std::string& url) {
-            NetworkSettings hop_settings = settings;
-            hop_settings.cookies = &cookies;
-            // At least 1 ms: 0 would mean no bound.
-            hop_settings.total_timeout_ms =
-                static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
-            return fetch_hop(url, hop_settings);
+            NetworkSettings input_settings = settings;
+            input_settings.cookies = &cookies;
+            return fetch_hop_politely(url, input_settings, attempts, gate, deadline);
         };
         const ChainRules rules{.max_hops = options.max_hops,
                                .fail_status = options.fail,
@@ -149,7 +180,15 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         LinkOutcome outcome = options.follow ? follow_chain(item.address, rules, fetch)
                                              : first_hop(item.address, options.raw, fetch, rules);
         return record_of(item.text, std::move(outcome));
-    });
+    };
+    // A further input only while the gate has slots free that the inputs under way cannot
+    // use, and no more of them than wait: a batch spread evenly over its hosts keeps about
+    // -j inputs under way, one that clusters on a host more.
+    const auto room = [&](std::size_t under_way) {
+        return gate.idle_room() &&
+               under_way < static_cast<std::size_t>(common.jobs) + gate.waiting();
+    };
+    return run_over_inputs(common, work, {.most = kTasksPerJob * common.jobs, .room = room});
 }
 
 }  // namespace brevora::cli

@@ -23,8 +23,12 @@ struct ResolveOptions {
     std::optional<std::string> user_agent;  // -A: the User-Agent of every hop ("": none)
     std::vector<std::string> headers;       // -H arguments as given, in order
     std::optional<std::string> no_proxy;    // --noproxy: in place of no_proxy
-    bool no_script = false;     // a page's script relocation is no hop
-    bool canonical = false;     // the final page's canonical address is the result
+    bool no_script = false;                 // a page's script relocation is no hop
+    bool canonical = false;                 // the final page's canonical address is the result
+    bool head = false;                      // -I: each hop asked with HEAD (405 and 501 with GET)
+    int retries = 2;   // further requests after a 429/503 with Retry-After, a reset
+    int per_host = 4;  // requests in flight to one host name
+    double rate = 0;   // requests a second to one host name; 0: no bound
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);

@@ -98,7 +98,7 @@ ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long
         answer = ask_keyless(*found, address, endpoint, network);
     }
     ShortLinkReading reading = read_answer(service.name, answer);
-    if (answer.failure == TransferFailure::timeout && deadline.remaining() < kDeadlineSlack) {
+    if (timed_out(answer.failure) && deadline.remaining() < kDeadlineSlack) {
         reading.error = deadline.reason();
     }
     reading.status = answer.status;

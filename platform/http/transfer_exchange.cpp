@@ -266,7 +266,10 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
         case CURLE_SSL_ENGINE_INITFAILED:
             return TransferFailure::tls;
         case CURLE_OPERATION_TIMEDOUT:
-            return TransferFailure::timeout;
+            return exchange.connected || exchange.stalled ? TransferFailure::timeout
+                                                          : TransferFailure::connect_timeout;
+        case CURLE_GOT_NOTHING:
+            return TransferFailure::reset;
         case CURLE_TOO_MANY_REDIRECTS:
             return TransferFailure::too_many_redirects;
         case CURLE_PARTIAL_FILE:
@@ -284,6 +287,14 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
             if (exchange.connected && !exchange.head_complete &&
                 exchange.result.head.size() >= kLongHeadBytes) {
                 return TransferFailure::head_too_large;
+            }
+            if (exchange.connected && !exchange.head_complete && !exchange.stalled) {
+                return TransferFailure::reset;
+            }
+            break;
+        case CURLE_SEND_ERROR:
+            if (exchange.connected && !exchange.stalled) {
+                return TransferFailure::reset;
             }
             break;
         case CURLE_WRITE_ERROR:

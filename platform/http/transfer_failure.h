@@ -23,6 +23,15 @@ enum class TransferFailure : int {
     head_too_large,      // a response head, or one line of it, passed libcurl's bound
     proxy_resolve,       // the proxy's host name did not resolve
     proxy_connect,       // no connection to the proxy (refused, unreachable)
+    // The two below were no_response and timeout before; what shows them apart is only
+    // for a caller that asks again (a reset or an unanswered connect is worth a retry).
+    reset,            // connected, then reset or closed by the peer before a response head
+    connect_timeout,  // the connection (or its TLS handshake) was not made in time
 };
+
+// Whether a phase ran out of time, the connect included.
+constexpr bool timed_out(TransferFailure failure) {
+    return failure == TransferFailure::timeout || failure == TransferFailure::connect_timeout;
+}
 
 }  // namespace brevora

@@ -3,8 +3,11 @@
 #include <boost/context/fiber.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <deque>
+#include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,11 @@ namespace {
 // the heap); the guard page below it turns an overflow into a crash, not corruption.
 constexpr std::size_t kStackBytes = 512 * 1024;
 constexpr int kLongestWaitMs = 60 * 1000;
+// The longest wait while an exchange is under way. libcurl calls an exchange's progress
+// function only from curl_multi_perform, and that function is where a connection that fell
+// silent is ended after its send or receive timeout; a poll that slept until the next
+// byte or the safety net would let a silent server hold its exchange for a minute.
+constexpr int kProgressWaitMs = 1000;
 
 // One side of a stack switch, as the address sanitizer has to be told of it: it cannot see
 // a fiber switch stacks, and would take the other stack's frames for overflows.
@@ -89,14 +97,22 @@ struct TransferLoop::Fiber final : ExchangeDriver {
     EasyHandle kept;        // its handle, kept between its exchanges
     StackSide stack;
     CURLcode result = CURLE_OK;
-    bool waiting = false;  // its exchange is in the multi handle
-    bool idle = true;      // it runs no task
+    bool waiting = false;   // its exchange is in the multi handle
+    bool idle = true;       // it runs no task
+    bool sleeping = false;  // it waits on a signal or the clock
+    bool notified = false;  // what ended its sleep: a signal, not the clock
+    bool queued = false;    // it stands in the loop's woken list
+    std::multimap<WaitClock::time_point, Fiber*>::iterator timer;
+    bool timed = false;  // `timer` stands in the loop's timers
 };
 
 struct TransferLoop::State {
     MultiHandle multi{curl_multi_init()};  // outlives the handles
     std::vector<std::unique_ptr<Fiber>> fibers;
     std::deque<Task> tasks;
+    std::multimap<WaitClock::time_point, Fiber*> timers;  // sleeping fibers with a time
+    std::vector<Fiber*> woken;  // sleeping fibers notified, to run at the next round
+    std::size_t exchanges = 0;  // in the multi handle
     std::size_t unfinished = 0;
     std::size_t ended = 0;  // tasks ended during the current run_once
     bool closing = false;
@@ -105,11 +121,16 @@ struct TransferLoop::State {
 
 namespace {
 
+// The fiber running now on this thread, nullptr on the scheduler's own stack.
+thread_local TransferLoop::Fiber* current_fiber = nullptr;
+
 void resume(TransferLoop::State& loop, TransferLoop::Fiber& fiber) {
     set_exchange_driver(&fiber);
+    current_fiber = &fiber;
     leaving(loop.scheduler, fiber.stack, false);
     fiber.self = std::move(fiber.self).resume();
     arrived(loop.scheduler, nullptr);
+    current_fiber = nullptr;
     set_exchange_driver(nullptr);
 }
 
@@ -182,11 +203,64 @@ void finish_exchanges(TransferLoop::State& loop) {
         auto* fiber = static_cast<TransferLoop::Fiber*>(static_cast<void*>(owner));
         fiber->result = result;
         fiber->waiting = false;
+        --loop.exchanges;
         done.push_back(fiber);
     }
     for (TransferLoop::Fiber* fiber : done) {
         resume(loop, *fiber);
     }
+}
+
+void stop_timer(TransferLoop::State& loop, TransferLoop::Fiber& fiber) {
+    if (fiber.timed) {
+        loop.timers.erase(fiber.timer);
+        fiber.timed = false;
+    }
+}
+
+// Runs the sleeping fibers that were notified or whose time has come, and those they
+// notify in turn.
+void run_woken(TransferLoop::State& loop) {
+    for (;;) {
+        const auto now = WaitClock::now();
+        while (!loop.timers.empty() && loop.timers.begin()->first <= now) {
+            TransferLoop::Fiber* fiber = loop.timers.begin()->second;
+            loop.timers.erase(loop.timers.begin());
+            fiber->timed = false;
+            if (!fiber->queued) {
+                fiber->queued = true;
+                loop.woken.push_back(fiber);
+            }
+        }
+        if (loop.woken.empty()) {
+            return;
+        }
+        std::vector<TransferLoop::Fiber*> woken;
+        woken.swap(loop.woken);
+        for (TransferLoop::Fiber* fiber : woken) {
+            fiber->queued = false;
+            if (fiber->sleeping) {
+                fiber->sleeping = false;
+                stop_timer(loop, *fiber);
+                resume(loop, *fiber);
+            }
+        }
+    }
+}
+
+// How long the poll may wait: until the earliest timer, rounded up so that it does not
+// wake just before it and spin.
+int poll_wait_ms(const TransferLoop::State& loop) {
+    if (!loop.woken.empty()) {
+        return 0;
+    }
+    const int longest = loop.exchanges > 0 ? kProgressWaitMs : kLongestWaitMs;
+    if (loop.timers.empty()) {
+        return longest;
+    }
+    const auto left = loop.timers.begin()->first - WaitClock::now();
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, longest));
 }
 
 }  // namespace
@@ -225,16 +299,69 @@ void TransferLoop::run_once() {
     int running = 0;
     curl_multi_perform(loop.multi.get(), &running);
     finish_exchanges(loop);
+    run_woken(loop);
     if (loop.ended > 0) {
         return;
     }
-    curl_multi_poll(loop.multi.get(), nullptr, 0, kLongestWaitMs, nullptr);
+    curl_multi_poll(loop.multi.get(), nullptr, 0, poll_wait_ms(loop), nullptr);
     curl_multi_perform(loop.multi.get(), &running);
     finish_exchanges(loop);
+    run_woken(loop);
 }
 
 void TransferLoop::wake() {
     curl_multi_wakeup(state_->multi.get());
+}
+
+TaskSignal::~TaskSignal() {
+    assert(waiter_ == nullptr && "a signal outlives its wait");
+}
+
+bool TaskSignal::wait(std::optional<WaitClock::time_point> until) {
+    if (notified_) {
+        notified_ = false;
+        return true;
+    }
+    TransferLoop::Fiber* fiber = current_fiber;
+    if (fiber == nullptr) {
+        assert(until && "off a loop nothing can notify");
+        if (until) {
+            std::this_thread::sleep_until(*until);
+        }
+        return false;
+    }
+    TransferLoop::State& loop = fiber->loop;
+    fiber->sleeping = true;
+    fiber->notified = false;
+    if (until) {
+        fiber->timer = loop.timers.emplace(*until, fiber);
+        fiber->timed = true;
+    }
+    waiter_ = fiber;
+    while (fiber->sleeping) {
+        yield(loop, *fiber);
+    }
+    waiter_ = nullptr;
+    return fiber->notified;
+}
+
+void TaskSignal::notify() {
+    if (waiter_ == nullptr) {
+        notified_ = true;
+        return;
+    }
+    waiter_->notified = true;
+    if (!waiter_->queued) {
+        waiter_->queued = true;
+        waiter_->loop.woken.push_back(waiter_);
+    }
+}
+
+void wait_until(WaitClock::time_point until) {
+    TaskSignal never;
+    while (WaitClock::now() < until) {
+        never.wait(until);
+    }
 }
 
 CURL* TransferLoop::Fiber::handle() {
@@ -250,6 +377,7 @@ CURLcode TransferLoop::Fiber::perform(CURL* exchange) {
         return CURLE_FAILED_INIT;
     }
     waiting = true;
+    ++loop.exchanges;
     while (waiting) {
         yield(loop, *this);
     }

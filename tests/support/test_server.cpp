@@ -67,10 +67,10 @@ bool parse_head(std::string_view head, Request& request) {
     return true;
 }
 
-sockaddr_in loopback_address(std::uint16_t port) {
+sockaddr_in loopback_address(std::uint16_t port, Loopback host = {}) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl((INADDR_LOOPBACK & ~0xffU) | host.n);
     address.sin_port = htons(port);
     return address;
 }
@@ -422,8 +422,10 @@ TestServer::TestServer(std::uint16_t port) : TestServer(nullptr, port) {}
 
 TestServer::TestServer(const ServerIdentity& tls, std::uint16_t port) : TestServer(&tls, port) {}
 
-TestServer::TestServer(const ServerIdentity* tls, std::uint16_t port)
-    : state_(std::make_shared<State>()) {
+TestServer::TestServer(Loopback host, std::uint16_t port) : TestServer(nullptr, port, host) {}
+
+TestServer::TestServer(const ServerIdentity* tls, std::uint16_t port, Loopback host)
+    : state_(std::make_shared<State>()), host_(host) {
     ignore_sigpipe_once();
     State& state = *state_;
     if (tls) {
@@ -432,7 +434,7 @@ TestServer::TestServer(const ServerIdentity* tls, std::uint16_t port)
     }
     state.stop_fd = ::eventfd(0, EFD_CLOEXEC);
     state.listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in address = loopback_address(port);
+    sockaddr_in address = loopback_address(port, host);
     socklen_t length = sizeof address;
     const int reuse = 1;  // a fixed port may still have connections in TIME_WAIT
     if (state.stop_fd < 0 || state.listen_fd < 0 ||
@@ -440,7 +442,7 @@ TestServer::TestServer(const ServerIdentity* tls, std::uint16_t port)
         ::bind(state.listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(state.listen_fd, 64) != 0 ||
         ::getsockname(state.listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("test server: cannot listen on 127.0.0.1");
+        throw std::runtime_error("test server: cannot listen on " + this->host());
     }
     port_ = ntohs(address.sin_port);
     state.acceptor = std::thread([&state] { state.accept_loop(); });
@@ -470,8 +472,12 @@ void TestServer::route(const std::string& path, Handler handler) {
     state_->routes[path] = std::move(handler);
 }
 
+std::string TestServer::host() const {
+    return "127.0.0." + std::to_string(host_.n);
+}
+
 std::string TestServer::url(std::string_view path) const {
-    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) +
+    return std::string(tls_ ? "https" : "http") + "://" + host() + ":" + std::to_string(port_) +
            std::string(path);
 }
 

@@ -59,6 +59,13 @@ public:
 
 using Handler = std::function<void(const Request&, Connection&)>;
 
+// 127.0.0.<n>. Linux answers every address of 127/8 on the loopback device, so servers on
+// 127.0.0.2, 127.0.0.3 ... are so many hosts of their own names to a client, with no name
+// resolution and no privileges needed.
+struct Loopback {
+    std::uint8_t n = 1;
+};
+
 // A real HTTP/1.1 server on 127.0.0.1 at a free port, plain or TLS, answering in background
 // threads (one per connection) until it is destroyed. Requests are routed by path (without
 // query); an unknown path gets "404 Not Found". Every complete request is recorded before
@@ -76,6 +83,8 @@ public:
     explicit TestServer(std::uint16_t port = 0);  // plain HTTP
     // HTTPS with this certificate.
     explicit TestServer(const ServerIdentity& tls, std::uint16_t port = 0);
+    // Plain HTTP on another loopback address.
+    explicit TestServer(Loopback host, std::uint16_t port = 0);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -86,7 +95,9 @@ public:
     void route(const std::string& path, Handler handler);
 
     std::uint16_t port() const { return port_; }
-    // "http://127.0.0.1:<port><path>", or https for a TLS server.
+    // "127.0.0.1", or the Loopback address it listens on.
+    std::string host() const;
+    // "http://<host>:<port><path>", or https for a TLS server.
     std::string url(std::string_view path = "/") const;
     // The same without a path: what the shortening services take as their endpoint.
     std::string origin() const { return url(""); }
@@ -106,11 +117,12 @@ public:
     static Handler announce_body(std::size_t size);
 
 private:
-    TestServer(const ServerIdentity* tls, std::uint16_t port);
+    TestServer(const ServerIdentity* tls, std::uint16_t port, Loopback host = {});
 
     struct State;
     std::shared_ptr<State> state_;
     std::uint16_t port_ = 0;
+    Loopback host_;
     bool tls_ = false;
 };
 

@@ -16,10 +16,11 @@ namespace {
 // A bare client socket, so the server is seen without any HTTP client in between.
 class RawClient {
 public:
-    explicit RawClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit RawClient(std::uint16_t port, std::uint8_t host = 1)
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = htonl((INADDR_LOOPBACK & ~0xffU) | host);
         address.sin_port = htons(port);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
@@ -75,6 +76,16 @@ TEST(TestServerTest, ServesKeepAliveRequestsOnOneConnectionUntilAskedToClose) {
     EXPECT_EQ(requests[1].target, "/b?q");
     EXPECT_EQ(requests[1].body, "xyz");
     EXPECT_EQ(requests[1].header("content-length"), "3");
+}
+
+TEST(TestServerTest, ListensOnTheLoopbackAddressItIsGivenOnly) {
+    TestServer server(Loopback{3});
+    server.route("/a", TestServer::reply("200 OK", "", "A"));
+    EXPECT_EQ(server.url("/a"), "http://127.0.0.3:" + std::to_string(server.port()) + "/a");
+    RawClient client(server.port(), 3);
+    ASSERT_TRUE(client.connected());
+    client.send("GET /a HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(client.read_to_end(), "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nA");
 }
 
 TEST(TestServerTest, StopsWhileHandlersStallAndClientsHang) {

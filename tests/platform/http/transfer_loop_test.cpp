@@ -63,6 +63,9 @@ TEST(TransferLoopTest, TasksExchangeSideBySideOnTheCallingThreadOverSharedConnec
 }
 
 TEST(TransferLoopTest, FailuresAreTheSameAsOutsideALoop) {
+    // The silent server is given up on after its receive timeout in a loop too, not when
+    // the loop's poll wakes by itself.
+    const test::Watchdog watchdog("failures in a loop", std::chrono::seconds(20));
     test::TestServer server;
     server.route("/stall",
                  [](const test::Request&, test::Connection& connection) { connection.stall(); });
@@ -101,6 +104,68 @@ TEST(TransferLoopTest, ATaskWithoutAnExchangeEndsWithoutWaiting) {
     loop.run_once();
     EXPECT_EQ(ran, 2);
     EXPECT_EQ(loop.unfinished(), 0U);
+}
+
+TEST(TransferLoopTest, AWaitingTaskLetsTheOthersRunAndEndsAtItsTime) {
+    const test::Watchdog watchdog("a wait in a loop", std::chrono::seconds(20));
+    test::TestServer server;
+    server.route("/", test::TestServer::reply("200 OK", {}, "x"));
+    TransferLoop loop(2);
+    std::vector<std::string> order;
+    const auto start = WaitClock::now();
+    WaitClock::time_point woke;
+    loop.post([&] {
+        wait_until(start + 300ms);
+        woke = WaitClock::now();
+        order.push_back("waited");
+    });
+    loop.post([&] {
+        TransferRequest request;
+        request.url = server.url("/");
+        order.push_back(perform(request).status == 200 ? "fetched" : "failed");
+    });
+    int rounds = 0;
+    while (loop.unfinished() > 0) {
+        loop.run_once();
+        ++rounds;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"fetched", "waited"}));
+    EXPECT_GE(woke, start + 300ms);
+    // The poll sleeps until the time comes: a handful of rounds, not one per poll tick.
+    EXPECT_LT(rounds, 10);
+}
+
+TEST(TransferLoopTest, ASignalEndsAnotherTasksWaitAndAnEarlyOneIsKept) {
+    const test::Watchdog watchdog("signals in a loop", std::chrono::seconds(20));
+    TransferLoop loop(3);
+    TaskSignal go;
+    TaskSignal early;
+    std::vector<std::string> order;
+    loop.post([&] {
+        order.push_back(go.wait(std::nullopt) ? "notified" : "timed out");
+        order.push_back(early.wait(std::nullopt) ? "kept" : "lost");
+    });
+    loop.post([&] {
+        order.push_back("notifying");
+        early.notify();  // before anyone waits on it
+        go.notify();
+    });
+    loop.post([&] {
+        TaskSignal never;
+        order.push_back(never.wait(WaitClock::now() + 50ms) ? "notified" : "timed out");
+    });
+    while (loop.unfinished() > 0) {
+        loop.run_once();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"notifying", "notified", "kept", "timed out"}));
+}
+
+TEST(TransferLoopTest, OffALoopAWaitSleeps) {
+    const auto start = WaitClock::now();
+    wait_until(start + 100ms);
+    EXPECT_GE(WaitClock::now(), start + 100ms);
+    TaskSignal signal;
+    EXPECT_FALSE(signal.wait(WaitClock::now() + 10ms));
 }
 
 }  // namespace
