@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,8 +27,9 @@ struct LinkOutcome {
     int status = 0;
     std::vector<Hop> hops;
     std::optional<std::string> error;
-    std::string last;       // the address of the last hop requested
-    std::string canonical;  // the canonical address the final page names
+    std::string last;               // the address of the last hop requested
+    std::string canonical;          // the canonical address the final page names
+    std::optional<ChainStop> stop;  // where stop_before ended the chain
 };
 
 // The record of an input from what reading it gave.
@@ -60,6 +62,9 @@ struct ChainRules {
     int max_hops = 20;
     bool fail_status = false;                 // a final status of 400 or more is a failure
     const InputDeadline* deadline = nullptr;  // none: only each request's own timeouts
+    // Asked before each request of follow_chain: a reason ends the chain there, that address
+    // being the result, never requested (--shorteners-only). None: every hop is asked.
+    std::function<std::optional<std::string>(const std::string& address)> stop_before = nullptr;
 };
 
 // Follows the chain from an absolute address, one request per hop, until an answer that

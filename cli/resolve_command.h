@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/common_options.h"
+#include "cli/link_signals.h"
 
 namespace CLI {
 class App;
@@ -23,14 +24,18 @@ struct ResolveOptions {
     std::optional<std::string> user_agent;  // -A: the User-Agent of every hop ("": none)
     std::vector<std::string> headers;       // -H arguments as given, in order
     std::optional<std::string> no_proxy;    // --noproxy: in place of no_proxy
+    bool flags = false;                     // --flags: the signals of every hop and the result
+    std::string fail_on;                    // --fail-on as given
+    SignalSet failing;                      // read from it
+    std::string shorteners_file;            // --shorteners: in place of the installed list
+    bool shorteners_only = false;           // with -L, ask only addresses on shortener hosts
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);
 
 // Why the options contradict each other (--raw with -L, --max-hops without it) or one is
 // unusable (a -H that is no header line), or nothing.
-std::optional<std::string> check_resolve_options(const CLI::App& command,
-                                                 const ResolveOptions& options);
+std::optional<std::string> check_resolve_options(const CLI::App& command, ResolveOptions& options);
 
 // `brevora-cli resolve`: the address each short link redirects to. Returns the exit status.
 int run_resolve(const CommonOptions& common, const ResolveOptions& options);
