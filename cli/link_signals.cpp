@@ -259,11 +259,16 @@ ChainSignals chain_signals(const std::vector<std::string>& addresses, std::size_
             }
         }
         if (signals.on_shortener) {
-            if (std::find(chain.shorteners.begin(), chain.shorteners.end(), signals.host_ascii) ==
-                chain.shorteners.end()) {
-                chain.shorteners.push_back(signals.host_ascii);
+            // "www.bit.ly" is bit.ly, as the list reads it.
+            std::string host = signals.host_ascii;
+            if (host.starts_with("www.")) {
+                host.erase(0, 4);
             }
-            if (chain.shorteners.size() > 1 && signals.host_ascii != chain.shorteners.front()) {
+            if (std::find(chain.shorteners.begin(), chain.shorteners.end(), host) ==
+                chain.shorteners.end()) {
+                chain.shorteners.push_back(host);
+            }
+            if (chain.shorteners.size() > 1 && host != chain.shorteners.front()) {
                 signals.flags.add(Signal::nested_shorteners);
             }
         }
