@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "cli/record_signals.h"
 
 namespace brevora::cli {
@@ -245,6 +248,22 @@ TEST(Signals, NamesAreStableAndOrdered) {
     EXPECT_EQ(names,
               "confusable idn ip-host userinfo port downgrade cross-site deep-subdomain "
               "nested-shorteners many-hops encoded-host long ");
+}
+
+// The manual page explains each flag in the words --help uses, under its name.
+TEST(Signals, TheManualPageExplainsEach) {
+    std::ifstream file(BREVORA_CLI_MAN_PAGE);
+    std::ostringstream page;
+    page << file.rdbuf();
+    ASSERT_FALSE(page.str().empty());
+    for (const SignalInfo& info : kSignals) {
+        std::string name;
+        for (const char c : info.name) {
+            name += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        const std::string entry = ".TP\n.B " + name + "\n" + std::string(info.meaning) + "\n";
+        EXPECT_NE(page.str().find(entry), std::string::npos) << entry;
+    }
 }
 
 TEST(ChainAddresses, TheResultCountsOnceAndOnlyWhenNotAsked) {
