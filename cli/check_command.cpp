@@ -21,6 +21,9 @@ void add_check_options(CLI::App& command, CheckOptions& options) {
                     "separated names")
         ->option_text("FLAG,...");
     command.add_flag("-q,--quiet", options.quiet, "no per-input messages");
+    command.add_flag("--list-flags", options.list_flags,
+                     "print each flag's name, a tab and its meaning (--json: one object per "
+                     "flag, name and meaning), and read no links");
     command.add_option("LINK", options.inputs, "links (none: one per line on standard input)")
         ->option_text("...");
 }
@@ -59,12 +62,29 @@ std::string check_line(OutputFormat format, std::string_view input, const Addres
     return line;
 }
 
+std::string flag_list(OutputFormat format) {
+    std::string text;
+    for (const SignalInfo& info : kSignals) {
+        if (format == OutputFormat::json) {
+            const nlohmann::ordered_json flag = {{"name", info.name}, {"meaning", info.meaning}};
+            text += flag.dump() + "\n";
+        } else {
+            text += std::string(info.name) + "\t" + std::string(info.meaning) + "\n";
+        }
+    }
+    return text;
+}
+
 int run_check(const CheckOptions& options) {
-    InputSource inputs =
-        options.inputs.empty() ? InputSource(std::cin) : InputSource(options.inputs, std::cin);
     const OutputFormat format = options.json  ? OutputFormat::json
                                 : options.tsv ? OutputFormat::tsv
                                               : OutputFormat::plain;
+    if (options.list_flags) {
+        write_output(flag_list(format));
+        return finish_output(kExitAllResolved);
+    }
+    InputSource inputs =
+        options.inputs.empty() ? InputSource(std::cin) : InputSource(options.inputs, std::cin);
     bool failed = false;
     while (std::optional<InputItem> item = inputs.next()) {
         std::optional<std::string> error;

@@ -143,13 +143,15 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     common.columns = {.chain = options.chain, .status = options.status, .flags = options.flags};
     const bool signals = options.flags || !options.failing.empty();
     std::optional<ShortenerList> shorteners;
-    if (signals || options.shorteners_only) {
+    if (signals || options.shorteners_only || !options.shorteners_file.empty()) {
         const std::string file =
             options.shorteners_file.empty() ? installed_shortener_file() : options.shorteners_file;
         std::string error;
         shorteners = read_shortener_file(file, error);
         if (!shorteners) {
-            tell((options.shorteners_file.empty() ? "" : "--shorteners: ") + error);
+            tell(options.shorteners_file.empty() ? "the installed list of shorteners: " + error +
+                                                       " (--shorteners FILE reads one)"
+                                                 : "--shorteners: " + error);
             return kExitUsage;
         }
     }

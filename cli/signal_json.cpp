@@ -1,5 +1,7 @@
 #include "cli/signal_json.h"
 
+#include <algorithm>
+
 namespace brevora::cli {
 
 nlohmann::ordered_json flag_names(SignalSet flags) {
@@ -20,7 +22,11 @@ nlohmann::ordered_json address_details(const AddressSignals& signals) {
         details["confusable"] = std::move(labels);
     }
     if (signals.flags.has(Signal::idn)) {
-        details["idn"] = {{"ascii", signals.host_ascii},
+        // A name IDNA refused has no ASCII form beyond an ASCII host as written.
+        const bool ascii = std::all_of(signals.host_ascii.begin(), signals.host_ascii.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        details["idn"] = {{"ascii", ascii ? nlohmann::ordered_json(signals.host_ascii)
+                                          : nlohmann::ordered_json(nullptr)},
                           {"unicode", signals.host_unicode.empty()
                                           ? nlohmann::ordered_json(nullptr)
                                           : nlohmann::ordered_json(signals.host_unicode)}};

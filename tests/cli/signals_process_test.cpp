@@ -132,6 +132,24 @@ TEST(CheckProcess, UsageErrors) {
     }
 }
 
+TEST(CheckProcess, ListFlagsGivesEachNameAndMeaning) {
+    const CliRun plain = run_cli({"check", "--list-flags"});
+    EXPECT_EQ(plain.status, 0);
+    const std::vector<std::string> lines = lines_of(plain.out);
+    ASSERT_EQ(lines.size(), 12U);
+    EXPECT_EQ(lines[0].substr(0, 11), "confusable\t");
+    EXPECT_EQ(lines[11], "long\tan address longer than 2,048 bytes");
+
+    const CliRun json = run_cli({"check", "--json", "--list-flags"});
+    const std::vector<std::string> objects = lines_of(json.out);
+    ASSERT_EQ(objects.size(), 12U);
+    EXPECT_EQ(nlohmann::json::parse(objects[2]),
+              nlohmann::json({{"name", "ip-host"},
+                              {"meaning",
+                               "the host is an IP address, however spelt: dotted, decimal, "
+                               "octal, hex, IPv6, IPv4-mapped"}}));
+}
+
 TEST(CheckProcess, HelpExplainsEveryFlag) {
     const CliRun run = run_cli({"check", "--help"});
     EXPECT_EQ(run.status, 0);
@@ -306,6 +324,34 @@ TEST_F(ShortenersOnlyProcessTest, TheAddressItStoppedAtIsFlaggedWithTheChain) {
     EXPECT_EQ(record["details"]["cross-site"]["count"], 2);
     EXPECT_EQ(record["details"]["cross-site"]["domains"],
               nlohmann::json({"127.0.0.1", "localhost"}));
+}
+
+// The program reads share/brevora/shorteners.txt beside its bin/, wherever it was put.
+TEST_F(ShortenersOnlyProcessTest, TheInstalledListIsTheOneBesideTheProgram) {
+    const std::filesystem::path prefix =
+        std::filesystem::temp_directory_path() / ("brevora-prefix-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(prefix / "bin");
+    const std::filesystem::path program = prefix / "bin" / "brevora-cli";
+    std::filesystem::copy_file(cli_program(), program,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path list_file = prefix / "share" / "brevora" / "shorteners.txt";
+
+    const CliRun missing =
+        ChildProcess({program.string(), "resolve", "-L", "--shorteners-only", server.url("/s1")})
+            .finish();
+    EXPECT_EQ(missing.err, "brevora-cli: the installed list of shorteners: " + list_file.string() +
+                               ": cannot be read (--shorteners FILE reads one)\n");
+    EXPECT_EQ(missing.status, 2);
+
+    std::filesystem::create_directories(list_file.parent_path());
+    std::ofstream(list_file, std::ios::binary) << "127.0.0.1\n";
+    const CliRun found =
+        ChildProcess({program.string(), "resolve", "-L", "--shorteners-only", server.url("/s1")})
+            .finish();
+    EXPECT_EQ(found.out, destination() + "\n");
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(server.requests().size(), 2U);
+    std::filesystem::remove_all(prefix);
 }
 
 TEST(ShortenerFileProcess, AnUnusableListIsAUsageError) {
