@@ -12,12 +12,11 @@ shown beside it. Prints one line per figure with the median of the runs and the 
 """
 import argparse
 import os
-import resource
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
+
+from cli_bench import peak_rss_kib, timed
 
 KINDS = [
     "https://example{n}.com/path/{n}?utm_source=x",
@@ -35,27 +34,6 @@ KINDS = [
     "example{n}.org/no-scheme",
     "https://news.example.com/articles/{n}/a-rather-long-title-of-an-article?ref=feed",
 ]
-
-
-def timed(command, stdin_path):
-    """Wall seconds, processor seconds and peak RSS in KiB of one run, and its output."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.monotonic()
-    with open(stdin_path, "rb") as stdin:
-        result = subprocess.run(command, stdin=stdin, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, check=False)
-    wall = time.monotonic() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return wall, cpu, result.stdout
-
-
-def peak_rss_kib(command, stdin_path):
-    """Peak RSS of one run, read by GNU time (RUSAGE_CHILDREN keeps the largest child)."""
-    with open(stdin_path, "rb") as stdin:
-        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdin=stdin,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
-    return int(result.stderr.decode().strip().splitlines()[-1])
 
 
 def main():
@@ -76,7 +54,7 @@ def main():
     command = [args.cli, "check", "-q"]
     runs = []
     for _ in range(args.runs):
-        wall, cpu, output = timed(command, addresses)
+        wall, cpu, _, output = timed(command, addresses)
         assert output.count(b"\n") == args.addresses, output[:200]
         runs.append((wall, cpu))
     cpu_rate = args.addresses / statistics.median(c for _, c in runs)
