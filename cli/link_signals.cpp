@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/charset/ascii_case.h"
 #include "platform/icu/host_names.h"
 #include "platform/psl/public_suffix.h"
 #include "text/address_parts.h"
@@ -31,19 +32,8 @@ const std::array<SignalInfo, 12> kSignals = {{
 
 namespace {
 
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
 }
 
 int hex_value(char c) {
@@ -91,8 +81,7 @@ std::vector<std::string_view> labels_of(std::string_view host) {
 
 bool has_punycode_label(std::string_view host) {
     for (const std::string_view label : labels_of(host)) {
-        if (label.size() >= 4 && lower(label[0]) == 'x' && lower(label[1]) == 'n' &&
-            label[2] == '-' && label[3] == '-') {
+        if (starts_with_ignoring_ascii_case(label, "xn--")) {
             return true;
         }
     }
@@ -210,10 +199,10 @@ AddressSignals address_signals(std::string_view address, const ShortenerList* sh
             signals.host_ascii = std::move(spellings->ascii);
             signals.host_unicode = std::move(spellings->unicode);
         } else {
-            signals.host_ascii = lower_ascii(host);
+            signals.host_ascii = ascii_lowercase(host);
         }
     } else {
-        signals.host_ascii = lower_ascii(host);
+        signals.host_ascii = ascii_lowercase(host);
     }
     if (const IpSpelling ip = ip_spelling(signals.host_ascii); ip != IpSpelling::none) {
         signals.flags.add(Signal::ip_host);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/ascii_text.h"
+#include "platform/charset/ascii_case.h"
 
 #ifndef BREVORA_SHORTENERS_FROM_PROGRAM
 #define BREVORA_SHORTENERS_FROM_PROGRAM "../share/brevora/shorteners.txt"
@@ -13,20 +14,11 @@
 namespace brevora::cli {
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string host_key(std::string_view host) {
     if (host.ends_with('.')) {
         host.remove_suffix(1);
     }
-    std::string key;
-    key.reserve(host.size());
-    for (const char c : host) {
-        key.push_back(lower(c));
-    }
-    return key;
+    return ascii_lowercase(host);
 }
 
 // Letters, digits, "-", "_" and dots between labels, or any non-ASCII byte (a name in

@@ -1,6 +1,6 @@
 #include "cli/signal_json.h"
 
-#include <algorithm>
+#include "platform/charset/ascii_case.h"
 
 namespace brevora::cli {
 
@@ -23,13 +23,12 @@ nlohmann::ordered_json address_details(const AddressSignals& signals) {
     }
     if (signals.flags.has(Signal::idn)) {
         // A name IDNA refused has no ASCII form beyond an ASCII host as written.
-        const bool ascii = std::all_of(signals.host_ascii.begin(), signals.host_ascii.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        details["idn"] = {{"ascii", ascii ? nlohmann::ordered_json(signals.host_ascii)
-                                          : nlohmann::ordered_json(nullptr)},
-                          {"unicode", signals.host_unicode.empty()
-                                          ? nlohmann::ordered_json(nullptr)
-                                          : nlohmann::ordered_json(signals.host_unicode)}};
+        details["idn"] = {
+            {"ascii", is_ascii(signals.host_ascii) ? nlohmann::ordered_json(signals.host_ascii)
+                                                   : nlohmann::ordered_json(nullptr)},
+            {"unicode", signals.host_unicode.empty()
+                            ? nlohmann::ordered_json(nullptr)
+                            : nlohmann::ordered_json(signals.host_unicode)}};
     }
     if (signals.flags.has(Signal::ip_host)) {
         details["ip-host"] = {{"spelling", signals.ip_spelling}};
