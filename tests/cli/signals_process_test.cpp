@@ -191,6 +191,17 @@ TEST_F(FlagsProcessTest, PlainShowsTheRecordsFlagsAfterTheResult) {
     EXPECT_EQ(run.status, 0);
 }
 
+// Without -L the chain is the link and the Location it names; a failed input shows what its
+// hops showed, alone on its line; --chain lines end with the flags as one more field.
+TEST_F(FlagsProcessTest, EveryPlainShapeCarriesTheFlags) {
+    const CliRun first = run_cli({"resolve", "--flags", server.url("/a"), "http://127.0.0.1:1/"});
+    EXPECT_EQ(first.out, server.url("/b") + " [ip-host,port]\n[ip-host,port]\n");
+    EXPECT_EQ(first.status, 1);
+
+    const CliRun chain = run_cli({"resolve", "-L", "--chain", "--flags", server.url("/a")});
+    EXPECT_EQ(chain.out, server.url("/a") + "\t" + server.url("/b") + "\tip-host,port\n");
+}
+
 TEST_F(FlagsProcessTest, TsvHasOneMoreColumn) {
     const CliRun run = run_cli({"resolve", "-L", "--tsv", "--status", "--flags",
                                 server.url("/hop/1"), "http://127.0.0.1:1/"});
