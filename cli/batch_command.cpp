@@ -21,7 +21,7 @@ int run_over_inputs(const CommonOptions& options, const InputWork& work, const E
         if (!write_output(format_record(options.format, record, options.columns))) {
             return false;
         }
-        if (record.result.empty()) {
+        if (record.result.empty() || !record.flagged.empty()) {
             ++failed;
             if (!options.quiet) {
                 // The message follows the record it belongs to.

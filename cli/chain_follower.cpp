@@ -185,6 +185,7 @@ Record record_of(std::string input, LinkOutcome outcome) {
     record.error = std::move(outcome.error);
     record.last = std::move(outcome.last);
     record.canonical = std::move(outcome.canonical);
+    record.stop = std::move(outcome.stop);
     return record;
 }
 
@@ -249,6 +250,13 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
     std::unordered_set<std::string> seen{visit(start, {})};
     std::string url = start;
     for (int hops = 0;; ++hops) {
+        if (rules.stop_before) {
+            if (std::optional<std::string> reason = rules.stop_before(url)) {
+                outcome.result = url;
+                outcome.stop = ChainStop{url, std::move(*reason)};
+                return outcome;
+            }
+        }
         if (rules.deadline != nullptr && rules.deadline->passed()) {
             // The time ran out between two requests: the hop it stopped before is named.
             std::string reason = rules.deadline->reason();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,8 +43,9 @@ struct LinkOutcome {
     int status = 0;
     std::vector<Hop> hops;
     std::optional<std::string> error;
-    std::string last;       // the address of the last hop requested
-    std::string canonical;  // the canonical address the final page names
+    std::string last;               // the address of the last hop requested
+    std::string canonical;          // the canonical address the final page names
+    std::optional<ChainStop> stop;  // where stop_before ended the chain
 };
 
 // The record of an input from what reading it gave.
@@ -78,6 +80,9 @@ struct ChainRules {
     const InputDeadline* deadline = nullptr;  // none: only each request's own timeouts
     bool script = true;                       // a page's script relocation is a hop
     bool canonical = false;  // the canonical address of the final page is the result
+    // Asked before each request of follow_chain: a reason ends the chain there, that address
+    // being the result, never requested (--shorteners-only). None: every hop is asked.
+    std::function<std::optional<std::string>(const std::string& address)> stop_before = nullptr;
 };
 
 // Follows the chain from an absolute address, one request per hop, until an answer that

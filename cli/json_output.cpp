@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/signal_json.h"
 #include "text/control_escape.h"
 
 namespace brevora::cli {
-namespace {
 
 // JSON escapes C0 controls but writes DEL, C1 and bidirectional controls as they are, and
 // a terminal acts on them. All stand inside strings (the rest is ASCII), where a \u escape
@@ -26,6 +26,8 @@ std::string without_terminal_controls(std::string text) {
     return escape_controls(out);
 }
 
+namespace {
+
 nlohmann::ordered_json status_value(int status) {
     return status > 0 ? nlohmann::ordered_json(status) : nlohmann::ordered_json(nullptr);
 }
@@ -39,15 +41,19 @@ nlohmann::ordered_json text_value(const std::string& text) {
 
 std::string json_line(const Record& record) {
     nlohmann::ordered_json hops = nlohmann::ordered_json::array();
-    for (const Hop& hop : record.hops) {
+    for (std::size_t i = 0; i < record.hops.size(); ++i) {
+        const Hop& hop = record.hops[i];
         hops.push_back({{"url", hop.url},
                         {"method", hop.method},
                         {"status", status_value(hop.status)},
                         {"location", text_value(hop.location)},
                         {"kind", text_value(hop.kind)},
                         {"attempts", hop.attempts}});
+        if (record.signals && i < record.signals->addresses.size()) {
+            add_address_signals(hops.back(), record.signals->addresses[i]);
+        }
     }
-    const nlohmann::ordered_json line = {
+    nlohmann::ordered_json line = {
         {"input", record.input},
         {"result", text_value(record.result)},
         {"status", status_value(record.status)},
@@ -57,6 +63,14 @@ std::string json_line(const Record& record) {
         {"error",
          record.error ? nlohmann::ordered_json(*record.error) : nlohmann::ordered_json(nullptr)},
     };
+    if (record.signals) {
+        add_chain_signals(line, *record.signals, record.hops.size());
+    }
+    if (record.report_stop) {
+        line["stopped"] = record.stop ? nlohmann::ordered_json{{"at", record.stop->address},
+                                                               {"reason", record.stop->reason}}
+                                      : nlohmann::ordered_json(nullptr);
+    }
     // Servers send bytes that are not UTF-8; they become U+FFFD rather than end the run.
     std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return without_terminal_controls(std::move(text)) + "\n";

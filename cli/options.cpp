@@ -1,8 +1,10 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 
 #include "cli/exit_status.h"
+#include "cli/link_signals.h"
 #include "cli/messages.h"
 #include "cli/option_values.h"
 #include "text/control_escape.h"
@@ -33,6 +35,31 @@ constexpr const char* kJsonRecordHelp =
 constexpr const char* kExitStatusHelp =
     "Exit status: 0 every input gave a result, 1 at least one gave none, 2 usage error,\n"
     "3 standard output could not be written (a full disk).";
+
+constexpr const char* kCheckExitStatusHelp =
+    "Exit status: 0 every input was read, 1 at least one is no address or shows a --fail-on\n"
+    "flag, 2 usage error, 3 standard output could not be written (a full disk).";
+
+// The signals, one a line: what `check` prints and `resolve --flags` adds. Facts, not a
+// verdict: nothing is scored.
+std::string signals_help() {
+    std::string text =
+        "Flags (facts about an address, not a verdict; resolve --flags adds the chain's):\n";
+    for (const SignalInfo& info : kSignals) {
+        std::string name(info.name);
+        name.resize(std::max<std::size_t>(name.size() + 1, 19), ' ');
+        text += "  " + name + std::string(info.meaning) + "\n";
+    }
+    text +=
+        "A --json record: {\"input\":\"http://xn--pple-43d.com/\",\"flags\":[\"confusable\",\n"
+        "  "
+        "\"idn\"],\"details\":{\"confusable\":[{\"label\":\"\u0430pple\",\"skeleton\":\"apple\"}],"
+        "\n"
+        "  "
+        "\"idn\":{\"ascii\":\"xn--pple-43d.com\",\"unicode\":\"\u0430pple.com\"}},\"error\":null}"
+        "\n";
+    return text;
+}
 
 void add_common_options(CLI::App& command, CommonOptions& options) {
     command.add_flag("--tsv", options.tsv, "write input, tab, result");
@@ -163,6 +190,7 @@ Invocation usage_error(Invocation invocation, std::string_view message) {
 std::string usage_text() {
     return "usage: brevora-cli resolve [options] [LINK...]\n"
            "       brevora-cli shorten [options] [ADDRESS...]\n"
+           "       brevora-cli check [options] [LINK...]\n"
            "       brevora-cli services\n"
            "       brevora-cli --help | --version\n"
            "Run 'brevora-cli COMMAND --help' for the options of a command.\n";
@@ -185,7 +213,11 @@ Invocation parse_command_line(int argc, const char* const* argv) {
     add_common_options(*resolve, invocation.common);
     add_resolve_options(*resolve, invocation.resolve);
     resolve->footer(std::string(kJsonRecordHelp) +
-                    "\nA final page of 400 or more counts as a result unless --fail.\n\n" +
+                    "\nWith --flags each hop and the record also hold flags and details (see "
+                    "'brevora-cli check --help');\nwith --shorteners-only the record's stopped "
+                    "is {\"at\":ADDRESS,\"reason\":\"not a known shortener\"}\nwhen the chain "
+                    "was stopped before an address, else null.\n"
+                    "A final page of 400 or more counts as a result unless --fail.\n\n" +
                     kExitStatusHelp);
     resolve
         ->add_option("LINK", invocation.common.inputs,
@@ -201,6 +233,12 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         ->add_option("ADDRESS", invocation.common.inputs,
                      "long addresses (none: one per line on standard input)")
         ->option_text("...");
+
+    CLI::App* check =
+        app.add_subcommand("check", "print the signals each link shows, requesting nothing")
+            ->group("Commands");
+    add_check_options(*check, invocation.check);
+    check->footer(signals_help() + "\n" + kCheckExitStatusHelp);
 
     app.add_subcommand("services", "list the shortening services and their endpoints")
         ->group("Commands");
@@ -228,7 +266,7 @@ Invocation parse_command_line(int argc, const char* const* argv) {
             }
         }
         return usage_error(std::move(invocation),
-                           "a command is needed: resolve, shorten or services");
+                           "a command is needed: resolve, shorten, check or services");
     } catch (const CLI::ParseError& error) {
         return usage_error(std::move(invocation),
                            house_style(error, !app.get_subcommands().empty()));
@@ -238,6 +276,8 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         if (used == resolve) {
             invocation.command = Command::resolve;
             invocation.common.format = chosen_format(invocation.common);
+        } else if (used == check) {
+            invocation.command = Command::check;
         } else if (used == shorten) {
             invocation.command = Command::shorten;
             invocation.common.format = chosen_format(invocation.common);
@@ -247,9 +287,15 @@ Invocation parse_command_line(int argc, const char* const* argv) {
     }
     if (invocation.command == Command::none) {
         return usage_error(std::move(invocation),
-                           "a command is needed: resolve, shorten or services");
+                           "a command is needed: resolve, shorten, check or services");
     }
     if (invocation.command == Command::services) {
+        return invocation;
+    }
+    if (invocation.command == Command::check) {
+        if (auto error = check_check_options(invocation.check)) {
+            return usage_error(std::move(invocation), *error);
+        }
         return invocation;
     }
     if (auto error = check_common_options(invocation.common)) {

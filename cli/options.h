@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/check_command.h"
 #include "cli/common_options.h"
 #include "cli/resolve_command.h"
 #include "cli/shorten_command.h"
 
 namespace brevora::cli {
 
-enum class Command { resolve, shorten, services, none };
+enum class Command { resolve, shorten, services, check, none };
 
 // What the command line asks for, or why it cannot be run.
 struct Invocation {
@@ -18,6 +19,7 @@ struct Invocation {
     CommonOptions common;
     ResolveOptions resolve;
     ShortenOptions shorten;
+    CheckOptions check;
     // Set when the run ends here: the text for standard output (--help, --version) with
     // status 0, or a usage error's message (for standard error) with kExitUsage.
     std::optional<int> exit_status;

@@ -4,7 +4,9 @@
 
 namespace brevora::cli {
 
-std::string format_record(OutputFormat format, const Record& record, OutputColumns columns) {
+namespace {
+
+std::string line_of(OutputFormat format, const Record& record, OutputColumns columns) {
     if (format != OutputFormat::json && columns.chain) {
         return chain_line(record, columns.status);
     }
@@ -19,7 +21,30 @@ std::string format_record(OutputFormat format, const Record& record, OutputColum
     return plain_line(record, columns.status);
 }
 
+}  // namespace
+
+std::string format_record(OutputFormat format, const Record& record, OutputColumns columns) {
+    std::string line = line_of(format, record, columns);
+    if (format == OutputFormat::json || !columns.flags) {
+        return line;
+    }
+    const std::string flags = record.signals ? record.signals->all.joined() : std::string();
+    line.pop_back();  // the line break, put back after the flags
+    if (format == OutputFormat::plain && !columns.chain) {
+        if (!flags.empty()) {
+            line.append(line.empty() ? "[" : " [").append(flags).append("]");
+        }
+    } else {
+        line.append("\t").append(flags);
+    }
+    line.push_back('\n');
+    return line;
+}
+
 std::string failure_message(const Record& record) {
+    if (!record.result.empty() && !record.flagged.empty()) {
+        return escape_and_cut(record.input, kReasonTextBytes) + ": flagged " + record.flagged;
+    }
     // Reasons are built escaped; escaping again changes nothing in them, and guards any
     // that are not.
     return escape_and_cut(record.input, kReasonTextBytes) + ": " +

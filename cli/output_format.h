@@ -16,6 +16,9 @@ struct OutputColumns {
     // The final HTTP status as one more field after the result; empty when no response
     // came.
     bool status = false;
+    // The record's flags (--flags): " [idn,port]" after a plain result, one more TSV field
+    // (comma separated, empty when none) at the end of the line.
+    bool flags = false;
 };
 
 // One record as its format writes it, the line break included. Plain and TSV records show
@@ -33,5 +36,9 @@ std::string plain_line(const Record& record, bool status = false);  // the resul
 std::string tsv_line(const Record& record, bool status = false);    // input, tab, result
 std::string chain_line(const Record& record, bool status = false);  // input, ..., result
 std::string json_line(const Record& record);                        // one JSON object (JSON Lines)
+
+// A JSON text as the output writes it: DEL, C1 and bidirectional controls, which JSON
+// leaves as they are, written as \u escapes (inside strings, where they mean the same).
+std::string without_terminal_controls(std::string json_text);
 
 }  // namespace brevora::cli

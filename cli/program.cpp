@@ -27,6 +27,10 @@ int run_program(int argc, const char* const* argv) {
     // Before any exchange: the registry is only read while exchanges run. No event pump is
     // installed, so the points where the clients let window events through process
     // nothing: there is no window, and the exchanges run as tasks of one transfer loop.
+    if (invocation.command == Command::check) {
+        std::ios::sync_with_stdio(false);
+        return run_check(invocation.check);
+    }
     register_builtin_classes();
     std::ios::sync_with_stdio(false);
     if (!invocation.common.ca_file.empty()) {
@@ -39,6 +43,7 @@ int run_program(int argc, const char* const* argv) {
             return run_shorten(invocation.common, invocation.shorten);
         case Command::services:
             return run_services();
+        case Command::check:
         case Command::none:
             break;
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/link_signals.h"
+
 namespace brevora::cli {
 
 // One request made for an input: the address asked, the status that came back (0 when no
@@ -20,6 +22,13 @@ struct Hop {
     std::string kind;
 };
 
+// Where a chain was stopped before an address it would have asked, and why: the address
+// is the result, never requested.
+struct ChainStop {
+    std::string address;
+    std::string reason;  // "not a known shortener"
+};
+
 // What became of one input, the unit every output format writes. All strings are UTF-8.
 struct Record {
     std::string input;                 // the input line, trimmed
@@ -29,6 +38,16 @@ struct Record {
     std::optional<std::string> error;  // why there is no result
     std::string last;                  // the address of the last hop requested; empty when none was
     std::string canonical;  // the canonical address the final page names; empty when none
+    // With --flags or --fail-on: the signals of the chain, one entry per address (every hop,
+    // then the result when it was not asked).
+    std::optional<ChainSignals> signals;
+    // The --fail-on flags the record shows ("idn,port"): the input failed though it has a
+    // result. Empty when none.
+    std::string flagged;
+    // With --shorteners-only, whether the JSON says where the chain stopped (`stop`, null
+    // when it ended on its own).
+    bool report_stop = false;
+    std::optional<ChainStop> stop;
 };
 
 }  // namespace brevora::cli

@@ -6,11 +6,15 @@
 
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
+#include "cli/exit_status.h"
 #include "cli/header_argument.h"
 #include "cli/hop_attempts.h"
 #include "cli/hop_fetch.h"
 #include "cli/host_gate.h"
+#include "cli/messages.h"
 #include "cli/option_values.h"
+#include "cli/record_signals.h"
+#include "cli/shortener_list.h"
 #include "platform/charset/ascii_case.h"
 
 namespace brevora::cli {
@@ -80,6 +84,22 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
     command.add_flag("--chain", options.chain,
                      "with -L, write every address of the chain on the input's line, tab "
                      "separated: the input first, the result last (empty when none)");
+    command.add_flag("--flags", options.flags,
+                     "write the signals of every hop and the result (see 'brevora-cli check "
+                     "--help'): after a plain result in brackets, a last TSV field, flags in "
+                     "JSON");
+    command
+        .add_option("--fail-on", options.fail_on,
+                    "an input whose chain shows any of these flags is a failure: comma "
+                    "separated names")
+        ->option_text("FLAG,...");
+    command
+        .add_option("--shorteners", options.shorteners_file,
+                    "the known shortener hosts, one a line, in place of the installed list")
+        ->option_text("FILE");
+    command.add_flag("--shorteners-only", options.shorteners_only,
+                     "with -L, follow hops only while the address is on a known shortener "
+                     "host: the first address on another host is the result, never requested");
     command.add_flag("--status", options.status,
                      "write the final HTTP status as one more field (empty when no response "
                      "came): result, status; with --tsv input, result, status; with --chain "
@@ -112,8 +132,14 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
         ->option_text("R");
 }
 
-std::optional<std::string> check_resolve_options(const CLI::App& command,
-                                                 const ResolveOptions& options) {
+std::optional<std::string> check_resolve_options(const CLI::App& command, ResolveOptions& options) {
+    if (!options.fail_on.empty()) {
+        SignalList list = read_signal_list(options.fail_on);
+        if (!list.error.empty()) {
+            return "--fail-on: " + list.error;
+        }
+        options.failing = list.set;
+    }
     if (options.raw && options.follow) {
         return "--raw cannot be used with -L: a followed chain ends at an absolute address";
     }
@@ -128,6 +154,12 @@ std::optional<std::string> check_resolve_options(const CLI::App& command,
     }
     if (options.status && command.count("--json") > 0) {
         return "--status cannot be used with --json: a JSON record holds the status";
+    }
+    if (options.shorteners_only && !options.follow) {
+        return "--shorteners-only needs -L: without it only the link itself is asked";
+    }
+    if (options.raw && (options.flags || !options.fail_on.empty())) {
+        return "--raw cannot be used with --flags or --fail-on: a raw Location may be relative";
     }
     if (options.user_agent) {
         if (auto error = user_agent_error(*options.user_agent)) {
@@ -150,7 +182,21 @@ std::optional<std::string> check_resolve_options(const CLI::App& command,
 
 int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     CommonOptions common = given;
-    common.columns = {.chain = options.chain, .status = options.status};
+    common.columns = {.chain = options.chain, .status = options.status, .flags = options.flags};
+    const bool signals = options.flags || !options.failing.empty();
+    std::optional<ShortenerList> shorteners;
+    if (signals || options.shorteners_only || !options.shorteners_file.empty()) {
+        const std::string file =
+            options.shorteners_file.empty() ? installed_shortener_file() : options.shorteners_file;
+        std::string error;
+        shorteners = read_shortener_file(file, error);
+        if (!shorteners) {
+            tell(options.shorteners_file.empty() ? "the installed list of shorteners: " + error +
+                                                       " (--shorteners FILE reads one)"
+                                                 : "--shorteners: " + error);
+            return kExitUsage;
+        }
+    }
     NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
     settings.headers = own_headers(options);
     // As curl: --proxy, else the environment's; --noproxy, else no_proxy.
@@ -172,14 +218,27 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
             input_settings.cookies = &cookies;
             return fetch_hop_politely(url, input_settings, attempts, gate, deadline);
         };
-        const ChainRules rules{.max_hops = options.max_hops,
-                               .fail_status = options.fail,
-                               .deadline = &deadline,
-                               .script = !options.no_script,
-                               .canonical = options.canonical};
+        ChainRules rules{.max_hops = options.max_hops,
+                         .fail_status = options.fail,
+                         .deadline = &deadline,
+                         .script = !options.no_script,
+                         .canonical = options.canonical};
+        if (options.shorteners_only) {
+            rules.stop_before = [&](const std::string& address) -> std::optional<std::string> {
+                if (on_shortener_host(address, *shorteners)) {
+                    return std::nullopt;
+                }
+                return std::string(kNotAShortener);
+            };
+        }
         LinkOutcome outcome = options.follow ? follow_chain(item.address, rules, fetch)
                                              : first_hop(item.address, options.raw, fetch, rules);
-        return record_of(item.text, std::move(outcome));
+        Record record = record_of(item.text, std::move(outcome));
+        record.report_stop = options.shorteners_only;
+        if (signals) {
+            add_record_signals(record, &*shorteners, options.failing);
+        }
+        return record;
     };
     // A further input only while the gate has slots free that the inputs under way cannot
     // use, and no more of them than wait: a batch spread evenly over its hosts keeps about

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/common_options.h"
+#include "cli/link_signals.h"
 
 namespace CLI {
 class App;
@@ -26,17 +27,21 @@ struct ResolveOptions {
     bool no_script = false;                 // a page's script relocation is no hop
     bool canonical = false;                 // the final page's canonical address is the result
     bool head = false;                      // -I: each hop asked with HEAD (405 and 501 with GET)
-    int retries = 2;   // further requests after a 429/503 with Retry-After, a reset
-    int per_host = 4;  // requests in flight to one host name
-    double rate = 0;   // requests a second to one host name; 0: no bound
+    int retries = 2;               // further requests after a 429/503 with Retry-After, a reset
+    int per_host = 4;              // requests in flight to one host name
+    double rate = 0;               // requests a second to one host name; 0: no bound
+    bool flags = false;            // --flags: the signals of every hop and the result
+    std::string fail_on;           // --fail-on as given
+    SignalSet failing;             // read from it
+    std::string shorteners_file;   // --shorteners: in place of the installed list
+    bool shorteners_only = false;  // with -L, ask only addresses on shortener hosts
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);
 
 // Why the options contradict each other (--raw with -L; --max-hops, --no-script or
 // --canonical without it) or one is unusable (a -H that is no header line), or nothing.
-std::optional<std::string> check_resolve_options(const CLI::App& command,
-                                                 const ResolveOptions& options);
+std::optional<std::string> check_resolve_options(const CLI::App& command, ResolveOptions& options);
 
 // `brevora-cli resolve`: the address each short link redirects to. Returns the exit status.
 int run_resolve(const CommonOptions& common, const ResolveOptions& options);

@@ -26,8 +26,13 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # (lib/brevora/libbrevora-http.so, opened at its first request) among them: the module
 # links libcurl and OpenSSL, the program itself does not. The window also needs a font with
 # Chinese glyphs, Qt's X11 platform plugin (the Qt libraries only recommend it) and the
-# hicolor theme's index, without which Qt finds no icon in it.
+# hicolor theme's index, without which Qt finds no icon in it. brevora-cli's link signals
+# read the public suffix list through libpsl (libicu72 and libpsl5 come from the binary):
+# libpsl only recommends the system's copy of the list, publicsuffix, which Debian keeps
+# up to date between releases of the library; without it the list compiled into the
+# library is used, as old as the library itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-qpa-plugins, hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-wqy-microhei, qt6-qpa-plugins, hicolor-icon-theme, publicsuffix")
 
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built package with apt, starts /usr/bin/brevora on a private Xvfb display and
-# checks that its window carries the class the desktop entry names, closes it with Esc, then
-# removes the package and checks that none of its files is left. Needs root.
+# checks that its window carries the class the desktop entry names and closes it with Esc,
+# checks brevora-cli with its public suffix list and list of shorteners, then removes the
+# package and checks that none of its files is left. Needs root.
 #   scripts/check-package.sh build-pkg/brevora_1.0.0_amd64.deb
 set -euo pipefail
 deb=$(realpath "$1")
@@ -32,6 +33,23 @@ module=$(grep '/brevora/libbrevora-http\.so$' "$installed") || fail "no HTTP mod
 if ldd "$module" | grep 'not found'; then
     fail "$module needs libraries the package does not bring"
 fi
+
+# The command-line program: its libraries, the public suffix list (two labels under co.uk
+# and four more make a deep subdomain; a registrable domain one label short would not) and
+# the installed list of shorteners, which --shorteners-only reads before anything is
+# requested (example.org is on no list, so nothing is).
+cli=$(grep '/bin/brevora-cli$' "$installed") || fail "no brevora-cli installed"
+if ldd "$cli" | grep 'not found'; then
+    fail "$cli needs libraries the package does not bring"
+fi
+grep -q '/share/brevora/shorteners\.txt$' "$installed" || fail "no list of shorteners installed"
+[ -f /usr/share/publicsuffix/public_suffix_list.dafsa ] || fail "publicsuffix did not come with the package"
+flags=$("$cli" check http://a.b.c.d.e.example.co.uk/ http://a.b.c.d.example.co.uk/) ||
+    fail "brevora-cli check failed"
+[ "$flags" = $'http://a.b.c.d.e.example.co.uk/\tdeep-subdomain\nhttp://a.b.c.d.example.co.uk/\t' ] ||
+    fail "brevora-cli check does not read the public suffix list: $flags"
+[ "$("$cli" resolve -L --shorteners-only http://example.org/)" = http://example.org/ ] ||
+    fail "brevora-cli does not find its installed list of shorteners"
 
 # A bare Xvfb has no session bus; an address that cannot exist keeps libdbus from forking a
 # launcher to look for one.

@@ -22,6 +22,16 @@ bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view pre
            equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
+std::string ascii_lowercase(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });

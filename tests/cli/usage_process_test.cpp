@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: brevora-cli resolve [options] [LINK...]\n"
     "       brevora-cli shorten [options] [ADDRESS...]\n"
+    "       brevora-cli check [options] [LINK...]\n"
     "       brevora-cli services\n"
     "       brevora-cli --help | --version\n"
     "Run 'brevora-cli COMMAND --help' for the options of a command.\n";
@@ -24,7 +25,7 @@ TEST(UsageProcessTest, UsageErrorsGiveOneLineAndTheUsageWithStatus2) {
         std::string message;
     };
     const Row rows[] = {
-        {{}, "a command is needed: resolve, shorten or services"},
+        {{}, "a command is needed: resolve, shorten, check or services"},
         {{"resolve", "--bogus"}, "unknown option: --bogus"},
         {{"frobnicate"}, "unknown command: frobnicate"},
         {{"services", "extra"}, "unexpected argument: extra"},

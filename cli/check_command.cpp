@@ -1,0 +1,123 @@
+#include "cli/check_command.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/exit_status.h"
+#include "cli/input_lines.h"
+#include "cli/messages.h"
+#include "cli/signal_json.h"
+#include "cli/standard_output.h"
+#include "text/address_parts.h"
+#include "text/control_escape.h"
+
+namespace brevora::cli {
+void add_check_options(CLI::App& command, CheckOptions& options) {
+    command.add_flag("--tsv", options.tsv, "write input, tab, flags (as the plain output)");
+    command.add_flag("--json", options.json, "write JSON Lines: input, flags, details and error");
+    command
+        .add_option("--fail-on", options.fail_on,
+                    "an input showing any of these flags is a failure (exit status 1): comma "
+                    "separated names")
+        ->option_text("FLAG,...");
+    command.add_flag("-q,--quiet", options.quiet, "no per-input messages");
+    command.add_flag("--list-flags", options.list_flags,
+                     "print each flag's name, a tab and its meaning (--json: one object per "
+                     "flag, name and meaning), and read no links");
+    command.add_option("LINK", options.inputs, "links (none: one per line on standard input)")
+        ->option_text("...");
+}
+
+std::optional<std::string> check_check_options(CheckOptions& options) {
+    if (options.tsv && options.json) {
+        return "--tsv and --json cannot be used together: choose one output format";
+    }
+    if (!options.fail_on.empty()) {
+        SignalList list = read_signal_list(options.fail_on);
+        if (!list.error.empty()) {
+            return "--fail-on: " + list.error;
+        }
+        options.failing = list.set;
+    }
+    return std::nullopt;
+}
+
+std::string check_line(OutputFormat format, std::string_view input, const AddressSignals& signals,
+                       const std::optional<std::string>& error) {
+    if (format == OutputFormat::json) {
+        const nlohmann::ordered_json record = {
+            {"input", input},
+            {"flags", flag_names(signals.flags)},
+            {"details", address_details(signals)},
+            {"error", error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr)},
+        };
+        return without_terminal_controls(
+                   record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
+               "\n";
+    }
+    std::string line = escape_controls(input);
+    line.push_back('\t');
+    line.append(signals.flags.joined());
+    line.push_back('\n');
+    return line;
+}
+
+std::string flag_list(OutputFormat format) {
+    std::string text;
+    for (const SignalInfo& info : kSignals) {
+        if (format == OutputFormat::json) {
+            const nlohmann::ordered_json flag = {{"name", info.name}, {"meaning", info.meaning}};
+            text += flag.dump() + "\n";
+        } else {
+            text += std::string(info.name) + "\t" + std::string(info.meaning) + "\n";
+        }
+    }
+    return text;
+}
+
+int run_check(const CheckOptions& options) {
+    const OutputFormat format = options.json  ? OutputFormat::json
+                                : options.tsv ? OutputFormat::tsv
+                                              : OutputFormat::plain;
+    if (options.list_flags) {
+        write_output(flag_list(format));
+        return finish_output(kExitAllResolved);
+    }
+    InputSource inputs =
+        options.inputs.empty() ? InputSource(std::cin) : InputSource(options.inputs, std::cin);
+    bool failed = false;
+    while (std::optional<InputItem> item = inputs.next()) {
+        std::optional<std::string> error;
+        AddressSignals signals;
+        if (!item->error.empty()) {
+            error = item->error;
+        } else if (!split_address(item->text)) {
+            error = "invalid address";
+        } else {
+            signals = address_signals(item->text, nullptr);
+        }
+        if (!write_output(check_line(format, item->text, signals, error))) {
+            break;
+        }
+        std::string complaint;
+        if (error) {
+            complaint = *error;
+        } else if (const SignalSet hit = signals.flags.common(options.failing); !hit.empty()) {
+            complaint = "flagged " + hit.joined();
+        }
+        if (complaint.empty()) {
+            continue;
+        }
+        failed = true;
+        if (!options.quiet) {
+            // The message follows the line it belongs to.
+            if (!flush_output()) {
+                break;
+            }
+            tell(escape_and_cut(item->text, kReasonTextBytes) + ": " + complaint);
+        }
+    }
+    return finish_output(failed ? kExitSomeFailed : kExitAllResolved);
+}
+
+}  // namespace brevora::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/link_signals.h"
+#include "cli/output_format.h"
+
+namespace CLI {
+class App;
+}
+
+namespace brevora::cli {
+
+struct CheckOptions {
+    std::vector<std::string> inputs;  // the arguments; empty: read standard input
+    bool tsv = false;
+    bool json = false;
+    bool quiet = false;
+    bool list_flags = false;  // --list-flags: each flag's name and meaning, no links read
+    std::string fail_on;      // --fail-on as given
+    SignalSet failing;        // read from it
+};
+
+void add_check_options(CLI::App& command, CheckOptions& options);
+
+// Why the options cannot be used (both formats, an unknown --fail-on name), or nothing.
+std::optional<std::string> check_check_options(CheckOptions& options);
+
+// `brevora-cli check`: the signals of each link, nothing requested. Returns the exit
+// status: 1 when an input is no address or shows a --fail-on signal.
+int run_check(const CheckOptions& options);
+
+// Every flag's name and meaning, one a line: "name<TAB>meaning", or with JSON
+// {"name","meaning"}.
+std::string flag_list(OutputFormat format);
+
+// One input's line as a format writes it: plain and TSV "input<TAB>flag,flag"; JSON
+// {"input","flags","details","error"}.
+std::string check_line(OutputFormat format, std::string_view input, const AddressSignals& signals,
+                       const std::optional<std::string>& error);
+
+}  // namespace brevora::cli

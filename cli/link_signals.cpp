@@ -1,0 +1,298 @@
+#include "cli/link_signals.h"
+
+#include <algorithm>
+
+#include "platform/charset/ascii_case.h"
+#include "platform/icu/host_names.h"
+#include "platform/psl/public_suffix.h"
+#include "text/address_parts.h"
+
+namespace brevora::cli {
+
+const std::array<SignalInfo, 12> kSignals = {{
+    {Signal::confusable, "confusable",
+     "a host label mixes scripts, or reads like a Latin label it is not (JSON: its skeleton)"},
+    {Signal::idn, "idn", "the host is internationalised (JSON: its ASCII and Unicode forms)"},
+    {Signal::ip_host, "ip-host",
+     "the host is an IP address, however spelt: dotted, decimal, octal, hex, IPv6, "
+     "IPv4-mapped"},
+    {Signal::userinfo, "userinfo", "the address carries user@ or user:password@ before the host"},
+    {Signal::port, "port", "a port other than the scheme's default"},
+    {Signal::downgrade, "downgrade", "a hop goes from https to http"},
+    {Signal::cross_site, "cross-site",
+     "the chain leaves the registrable domain it started on (JSON: the domains)"},
+    {Signal::deep_subdomain, "deep-subdomain",
+     "more than four labels below the registrable domain"},
+    {Signal::nested_shorteners, "nested-shorteners",
+     "two or more known shortener hosts in one chain"},
+    {Signal::many_hops, "many-hops", "more than five hops"},
+    {Signal::encoded_host, "encoded-host", "percent-encoding or a trailing dot in the host"},
+    {Signal::long_address, "long", "an address longer than 2,048 bytes"},
+}};
+
+namespace {
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int hex_value(char c) {
+    c = lower(c);
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// A host's percent-escapes decoded, as a browser decodes them before it reads the host;
+// a "%" that starts no escape stays.
+std::string percent_decoded(std::string_view host) {
+    std::string out;
+    out.reserve(host.size());
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        if (host[i] == '%' && i + 2 < host.size()) {
+            const int high = hex_value(host[i + 1]);
+            const int low = hex_value(host[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(host[i]);
+    }
+    return out;
+}
+
+std::vector<std::string_view> labels_of(std::string_view host) {
+    std::vector<std::string_view> labels;
+    std::size_t start = 0;
+    while (start <= host.size()) {
+        const std::size_t dot = host.find('.', start);
+        labels.push_back(host.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    return labels;
+}
+
+bool has_punycode_label(std::string_view host) {
+    for (const std::string_view label : labels_of(host)) {
+        if (starts_with_ignoring_ascii_case(label, "xn--")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view default_port(std::string_view scheme) {
+    if (scheme == "http") {
+        return "80";
+    }
+    return scheme == "https" ? "443" : "";
+}
+
+// A port "0080" is port 80.
+std::string_view without_leading_zeros(std::string_view digits) {
+    while (digits.size() > 1 && digits.front() == '0') {
+        digits.remove_prefix(1);
+    }
+    return digits;
+}
+
+// The labels of an internationalised host that could pass for others: the spoof checker
+// objects (mixed scripts, mixed digits, invisible characters), or the label is not ASCII
+// while its skeleton is, so it reads like an ASCII label it is not.
+void find_confusable_labels(std::string_view unicode_host, AddressSignals& signals) {
+    for (const std::string_view label : labels_of(unicode_host)) {
+        if (is_ascii(label)) {
+            continue;
+        }
+        icu::LabelSpoofing reading = icu::check_label(label);
+        const bool latin_lookalike = !reading.skeleton.empty() && is_ascii(reading.skeleton);
+        if (reading.restricted || latin_lookalike) {
+            signals.confusable_labels.emplace_back(label, std::move(reading.skeleton));
+        }
+    }
+    if (!signals.confusable_labels.empty()) {
+        signals.flags.add(Signal::confusable);
+    }
+}
+
+// Labels below the registrable domain ("a.b" of "a.b.example.co.uk").
+std::size_t labels_below(std::string_view host, std::string_view domain) {
+    if (domain.empty() || host.size() <= domain.size()) {
+        return 0;
+    }
+    const std::string_view below = host.substr(0, host.size() - domain.size() - 1);
+    return static_cast<std::size_t>(std::count(below.begin(), below.end(), '.')) + 1;
+}
+
+}  // namespace
+
+std::string_view signal_name(Signal signal) {
+    return kSignals[static_cast<std::size_t>(signal)].name;
+}
+
+std::optional<Signal> signal_named(std::string_view name) {
+    for (const SignalInfo& info : kSignals) {
+        if (info.name == name) {
+            return info.signal;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> SignalSet::names() const {
+    std::vector<std::string_view> names;
+    for (const SignalInfo& info : kSignals) {
+        if (has(info.signal)) {
+            names.push_back(info.name);
+        }
+    }
+    return names;
+}
+
+std::string SignalSet::joined() const {
+    std::string text;
+    for (const std::string_view name : names()) {
+        if (!text.empty()) {
+            text.push_back(',');
+        }
+        text.append(name);
+    }
+    return text;
+}
+
+AddressSignals address_signals(std::string_view address, const ShortenerList* shorteners) {
+    AddressSignals signals;
+    if (address.size() > kLongAddressBytes) {
+        signals.flags.add(Signal::long_address);
+    }
+    const std::optional<AddressParts> parts = split_address(address);
+    if (!parts) {
+        return signals;
+    }
+    if (parts->userinfo) {
+        signals.flags.add(Signal::userinfo);
+    }
+    if (parts->port && !parts->port->empty() &&
+        without_leading_zeros(*parts->port) != default_port(parts->scheme)) {
+        signals.flags.add(Signal::port);
+        signals.port = *parts->port;
+    }
+    std::string host = parts->host;
+    if (host.find('%') != std::string::npos || host.ends_with('.')) {
+        signals.flags.add(Signal::encoded_host);
+        host = percent_decoded(host);
+        if (host.ends_with('.')) {
+            host.pop_back();
+        }
+    }
+    // Full-width digits and dots map to ASCII: the IP check reads the mapped host.
+    const bool international = !is_ascii(host) || has_punycode_label(host);
+    if (international && !host.starts_with('[')) {
+        if (auto spellings = icu::host_spellings(host)) {
+            signals.host_ascii = std::move(spellings->ascii);
+            signals.host_unicode = std::move(spellings->unicode);
+        } else {
+            signals.host_ascii = ascii_lowercase(host);
+        }
+    } else {
+        signals.host_ascii = ascii_lowercase(host);
+    }
+    if (const IpSpelling ip = ip_spelling(signals.host_ascii); ip != IpSpelling::none) {
+        signals.flags.add(Signal::ip_host);
+        signals.ip_spelling = std::string(ip_spelling_name(ip));
+        signals.host_unicode.clear();
+        signals.site = signals.host_ascii;
+        return signals;
+    }
+    if (international) {
+        signals.flags.add(Signal::idn);
+        if (!signals.host_unicode.empty()) {
+            find_confusable_labels(signals.host_unicode, signals);
+        }
+    }
+    const std::string domain = psl::registrable_domain(signals.host_ascii);
+    if (labels_below(signals.host_ascii, domain) > kDeepSubdomainLabels) {
+        signals.flags.add(Signal::deep_subdomain);
+    }
+    signals.site = domain.empty() ? signals.host_ascii : domain;
+    signals.on_shortener = shorteners != nullptr && shorteners->holds(signals.host_ascii);
+    return signals;
+}
+
+ChainSignals chain_signals(const std::vector<std::string>& addresses, std::size_t hops,
+                           const ShortenerList* shorteners) {
+    ChainSignals chain;
+    std::string previous_scheme;
+    for (const std::string& address : addresses) {
+        AddressSignals signals = address_signals(address, shorteners);
+        const std::optional<AddressParts> parts = split_address(address);
+        const std::string scheme = parts ? parts->scheme : std::string();
+        if (previous_scheme == "https" && scheme == "http") {
+            signals.flags.add(Signal::downgrade);
+        }
+        previous_scheme = scheme;
+        if (!signals.site.empty()) {
+            if (std::find(chain.sites.begin(), chain.sites.end(), signals.site) ==
+                chain.sites.end()) {
+                chain.sites.push_back(signals.site);
+            }
+            if (signals.site != chain.sites.front()) {
+                signals.flags.add(Signal::cross_site);
+            }
+        }
+        if (signals.on_shortener) {
+            // "www.bit.ly" is bit.ly, as the list reads it.
+            std::string host = signals.host_ascii;
+            if (host.starts_with("www.")) {
+                host.erase(0, 4);
+            }
+            if (std::find(chain.shorteners.begin(), chain.shorteners.end(), host) ==
+                chain.shorteners.end()) {
+                chain.shorteners.push_back(host);
+            }
+            if (chain.shorteners.size() > 1 && host != chain.shorteners.front()) {
+                signals.flags.add(Signal::nested_shorteners);
+            }
+        }
+        chain.all.add(signals.flags);
+        chain.addresses.push_back(std::move(signals));
+    }
+    if (hops > kManyHops) {
+        chain.all.add(Signal::many_hops);
+    }
+    return chain;
+}
+
+SignalList read_signal_list(std::string_view text) {
+    SignalList list;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view name = text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        if (const auto signal = signal_named(name)) {
+            list.set.add(*signal);
+        } else {
+            std::string known;
+            for (const SignalInfo& info : kSignals) {
+                known += (known.empty() ? "" : ", ") + std::string(info.name);
+            }
+            list.error = "no such flag: '" + std::string(name) + "' (flags: " + known + ")";
+            return list;
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return list;
+}
+
+}  // namespace brevora::cli

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace brevora::cli {
+
+// The hosts known to be link shorteners: host names, one a line; blank lines and lines
+// starting with "#" are skipped. The program's own list is data/shorteners.txt, installed
+// beside it; --shorteners FILE reads another in its place.
+class ShortenerList {
+public:
+    // Reads a list from its text; `error` tells the first line that is no host name
+    // ("line 3: not a host name").
+    static ShortenerList from_text(std::string_view text, std::string& error);
+
+    // Whether a host (any case, a trailing dot allowed, "www." in front or not) is on the
+    // list.
+    bool holds(std::string_view host) const;
+    std::size_t size() const { return hosts_.size(); }
+
+private:
+    std::unordered_set<std::string> hosts_;
+};
+
+// Where the installed list lies: share/brevora/shorteners.txt beside the program's bin/
+// (the build tree holds a copy at the same place relative to the program).
+std::string installed_shortener_file();
+
+// Reads the list of a file, or says why it cannot: "FILE: cannot be read", "FILE: line 3:
+// not a host name".
+std::optional<ShortenerList> read_shortener_file(const std::string& path, std::string& error);
+
+}  // namespace brevora::cli

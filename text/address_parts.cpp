@@ -1,0 +1,214 @@
+#include "text/address_parts.h"
+
+#include <arpa/inet.h>
+
+#include <array>
+#include <cstdint>
+
+namespace brevora {
+namespace {
+
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool is_alpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The scheme before "://", lower-cased, or empty when the address starts with none.
+std::string leading_scheme(std::string_view address, std::size_t& after) {
+    const std::size_t marker = address.find("://");
+    if (marker == std::string_view::npos || marker == 0 || !is_alpha(address[0])) {
+        return {};
+    }
+    std::string scheme;
+    for (const char c : address.substr(0, marker)) {
+        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') {
+            return {};
+        }
+        scheme.push_back(lower_ascii(c));
+    }
+    after = marker + 3;
+    return scheme;
+}
+
+enum class PartBase { decimal, octal, hex };
+
+// One IPv4 part as the URL standard reads it; nothing when it is no number.
+std::optional<std::uint64_t> ipv4_part(std::string_view part, PartBase& base) {
+    base = PartBase::decimal;
+    unsigned radix = 10;
+    if (part.size() >= 2 && part[0] == '0' && lower_ascii(part[1]) == 'x') {
+        part.remove_prefix(2);
+        base = PartBase::hex;
+        radix = 16;
+    } else if (part.size() >= 2 && part[0] == '0') {
+        part.remove_prefix(1);
+        base = PartBase::octal;
+        radix = 8;
+    }
+    std::uint64_t value = 0;
+    for (const char c : part) {
+        unsigned digit = 0;
+        if (is_digit(c)) {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (radix == 16 && lower_ascii(c) >= 'a' && lower_ascii(c) <= 'f') {
+            digit = static_cast<unsigned>(lower_ascii(c) - 'a' + 10);
+        } else {
+            return std::nullopt;
+        }
+        if (digit >= radix) {
+            return std::nullopt;
+        }
+        value = value * radix + digit;
+        if (value > 0xffffffffULL) {
+            return std::nullopt;  // too big for any part; stop before it overflows
+        }
+    }
+    // "0x" alone is zero; an empty part is no number.
+    if (part.empty() && base != PartBase::hex) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+IpSpelling ipv4_spelling(std::string_view host) {
+    if (host.ends_with('.')) {
+        host.remove_suffix(1);
+    }
+    if (host.empty()) {
+        return IpSpelling::none;
+    }
+    std::array<std::uint64_t, 4> parts{};
+    std::size_t count = 0;
+    bool octal = false;
+    bool hex = false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = host.find('.', start);
+        const std::string_view text = host.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (count == parts.size()) {
+            return IpSpelling::none;
+        }
+        PartBase base = PartBase::decimal;
+        const auto value = ipv4_part(text, base);
+        if (!value) {
+            return IpSpelling::none;
+        }
+        octal = octal || base == PartBase::octal;
+        hex = hex || base == PartBase::hex;
+        parts[count++] = *value;
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    // Every part but the last is one byte; the last fills the bytes left.
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        if (parts[i] > 255) {
+            return IpSpelling::none;
+        }
+    }
+    if (parts[count - 1] >= (std::uint64_t{1} << (8 * (5 - count)))) {
+        return IpSpelling::none;
+    }
+    if (hex) {
+        return IpSpelling::hex;
+    }
+    if (octal) {
+        return IpSpelling::octal;
+    }
+    return count == 4 ? IpSpelling::dotted : IpSpelling::decimal;
+}
+
+IpSpelling ipv6_spelling(std::string_view host) {
+    if (host.size() < 2 || host.front() != '[' || host.back() != ']') {
+        return IpSpelling::none;
+    }
+    std::string inside(host.substr(1, host.size() - 2));
+    // A zone ("%25eth0") names an interface, not another address.
+    if (const std::size_t zone = inside.find('%'); zone != std::string::npos) {
+        inside.resize(zone);
+    }
+    std::array<unsigned char, 16> bytes{};
+    if (inet_pton(AF_INET6, inside.c_str(), bytes.data()) != 1) {
+        return IpSpelling::none;
+    }
+    for (std::size_t i = 0; i < 10; ++i) {
+        if (bytes[i] != 0) {
+            return IpSpelling::ipv6;
+        }
+    }
+    return bytes[10] == 0xff && bytes[11] == 0xff ? IpSpelling::ipv4_mapped : IpSpelling::ipv6;
+}
+
+}  // namespace
+
+std::optional<AddressParts> split_address(std::string_view address) {
+    AddressParts parts;
+    std::size_t authority_start = 0;
+    parts.scheme = leading_scheme(address, authority_start);
+    if (parts.scheme.empty()) {
+        parts.scheme = "http";
+    }
+    const std::string_view after = address.substr(authority_start);
+    const std::size_t end = after.find_first_of("/\\?#");
+    std::string_view authority = after.substr(0, end);
+    if (end != std::string_view::npos) {
+        parts.rest = std::string(after.substr(end));
+    }
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        parts.userinfo = std::string(authority.substr(0, at));
+        authority.remove_prefix(at + 1);
+    }
+    // A port's ":" is the last one outside an IPv6 address's brackets.
+    std::size_t colon = authority.rfind(':');
+    const std::size_t bracket = authority.rfind(']');
+    if (colon != std::string_view::npos && bracket != std::string_view::npos && colon < bracket) {
+        colon = std::string_view::npos;
+    }
+    if (colon != std::string_view::npos) {
+        parts.port = std::string(authority.substr(colon + 1));
+        authority = authority.substr(0, colon);
+    }
+    if (authority.empty()) {
+        return std::nullopt;
+    }
+    parts.host = std::string(authority);
+    return parts;
+}
+
+IpSpelling ip_spelling(std::string_view host) {
+    if (host.starts_with('[')) {
+        return ipv6_spelling(host);
+    }
+    return ipv4_spelling(host);
+}
+
+std::string_view ip_spelling_name(IpSpelling spelling) {
+    switch (spelling) {
+        case IpSpelling::dotted:
+            return "dotted";
+        case IpSpelling::decimal:
+            return "decimal";
+        case IpSpelling::octal:
+            return "octal";
+        case IpSpelling::hex:
+            return "hex";
+        case IpSpelling::ipv6:
+            return "ipv6";
+        case IpSpelling::ipv4_mapped:
+            return "ipv4-mapped";
+        case IpSpelling::none:
+            break;
+    }
+    return "none";
+}
+
+}  // namespace brevora
