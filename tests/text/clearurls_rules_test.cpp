@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "text/clearurls_rules.h"
+#include "text/link_cleaner.h"
+
+namespace brevora {
+namespace {
+
+// One provider per kind of rule, a tracker, and a provider with an expression that does
+// not compile.
+constexpr const char* kRules = R"json({
+  "providers": {
+    "shop": {
+      "urlPattern": "^https?://(?:[a-z0-9-]+\\.)*?shop\\.example",
+      "completeProvider": false,
+      "rules": ["ref", "tag_[a-z]+"],
+      "referralMarketing": ["aff"],
+      "rawRules": ["/ref=[^/?]*"],
+      "exceptions": ["^https?://shop\\.example/keep"],
+      "redirections": ["^https?://shop\\.example/out\\?to=([^&]*)"],
+      "forceRedirection": false
+    },
+    "tracker": {"urlPattern": "^https?://ads\\.example", "completeProvider": true},
+    "bad": {"urlPattern": "^https?://bad\\.example", "rules": ["(", "x"]},
+    "named": {"urlPattern": "^https?://named\\.example", "rules": ["(?<n>a)x", "(?<n>b)y"]},
+    "global": {"urlPattern": ".*", "rules": ["trk"]}
+  }
+})json";
+
+struct Row {
+    const char* name;
+    std::string address;
+    std::string expected;
+    std::vector<std::string> removed;
+    std::vector<std::string> unwrapped = {};
+    std::string tracker = {};
+};
+
+TEST(ClearUrlsRules, EachKindOfRule) {
+    CleaningRules rules = read_clearurls_rules(kRules);
+    ASSERT_EQ(rules.error, std::nullopt);
+    ASSERT_EQ(rules.warnings.size(), 1u);
+    EXPECT_NE(rules.warnings[0].find("provider \"bad\": rules: skipped \"(\": "),
+              std::string::npos)
+        << rules.warnings[0];
+    ASSERT_EQ(rules.providers.size(), 5u);
+    const CleaningLists lists{TrackingParameters::read("utm_*\n"), {}, std::move(rules.providers)};
+    const Row rows[] = {
+        {"rules, ignoring case", "https://shop.example/p?ref=1&id=2&TAG_abc=3",
+         "https://shop.example/p?id=2", {"ref=1", "TAG_abc=3"}},
+        {"a rule matches the whole name", "https://www.shop.example/p?refx=1&xref=2",
+         "https://www.shop.example/p?refx=1&xref=2", {}},
+        {"referral marketing", "https://shop.example/p?aff=9&id=2", "https://shop.example/p?id=2",
+         {"aff=9"}},
+        {"raw rule", "https://shop.example/item/ref=abc/x?id=1", "https://shop.example/item/x?id=1",
+         {"/ref=abc"}},
+        {"fragment parameters", "https://shop.example/p#ref=1&k=2", "https://shop.example/p#k=2",
+         {"ref=1"}},
+        {"another site", "https://other.example/p?ref=1&trk=2", "https://other.example/p?ref=1",
+         {"trk=2"}},
+        {"exception", "https://shop.example/keep?ref=1&trk=2", "https://shop.example/keep?ref=1",
+         {"trk=2"}},
+        {"redirection",
+         "https://shop.example/out?to=https%3A%2F%2Fdest.example%2F%3Fref%3D1%26utm_source%3Dx",
+         "https://dest.example/?ref=1",
+         {"utm_source=x"},
+         {"https://shop.example/out?to=https%3A%2F%2Fdest.example%2F%3Fref%3D1%26utm_source%3Dx"}},
+        {"complete provider", "https://ads.example/x?a=1", "https://ads.example/x?a=1", {}, {},
+         "tracker"},
+        {"the good rule of a provider with a bad one", "https://bad.example/?x=1&y=2",
+         "https://bad.example/?y=2", {"x=1"}},
+        {"rules that cannot stand together", "https://named.example/?ax=1&by=2&c=3",
+         "https://named.example/?c=3", {"ax=1", "by=2"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CleanedAddress cleaned = clean_address(lists, row.address);
+        EXPECT_EQ(cleaned.address, row.expected);
+        EXPECT_EQ(cleaned.removed, row.removed);
+        EXPECT_EQ(cleaned.unwrapped, row.unwrapped);
+        EXPECT_EQ(cleaned.tracker, row.tracker);
+    }
+}
+
+TEST(ClearUrlsRules, AnAddressPatternThatDoesNotCompileSkipsItsProvider) {
+    const CleaningRules rules = read_clearurls_rules(
+        R"({"providers":{"a":{"urlPattern":"[","rules":["x"]},"b":{"urlPattern":"b"}}})");
+    ASSERT_EQ(rules.error, std::nullopt);
+    ASSERT_EQ(rules.warnings.size(), 1u);
+    EXPECT_NE(rules.warnings[0].find("provider \"a\": urlPattern: skipped \"[\""),
+              std::string::npos);
+    ASSERT_EQ(rules.providers.size(), 1u);
+    EXPECT_EQ(rules.providers[0].name, "b");
+}
+
+TEST(ClearUrlsRules, FilesThatAreNoRules) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* error;
+    } rows[] = {
+        {"empty", "", "line 1, column 1: "},
+        {"cut short", "{\"providers\": {", "line 1, column 16: "},
+        {"error on line 3", "{\n  \"providers\": {\n    \"a\": {,}\n  }\n}", "line 3, column 11: "},
+        {"a list at the top", "[]", "line 1, column 1: no \"providers\" object"},
+        {"no providers", "{\"rules\": {}}", "line 1, column 1: no \"providers\" object"},
+        {"a provider that is no object", "{\"providers\": {\n\"a\": 1}}",
+         "line 2, column 1: provider \"a\": not an object"},
+        {"no urlPattern", "{\"providers\": {\n\n  \"shop\": {\"rules\": []}}}",
+         "line 3, column 3: provider \"shop\": \"urlPattern\" is not a string"},
+        {"rules not a list", "{\"providers\": {\"a\": {\"urlPattern\": \"a\", \"rules\": \"x\"}}}",
+         "line 1, column 16: provider \"a\": a rule list is not a list of strings"},
+        {"a rule not a string",
+         "{\"providers\": {\"a\": {\"urlPattern\": \"a\", \"exceptions\": [1]}}}",
+         "provider \"a\": a rule list is not a list of strings"},
+        {"completeProvider not a boolean",
+         "{\"providers\": {\"a\": {\"urlPattern\": \"a\", \"completeProvider\": \"yes\"}}}",
+         "provider \"a\": \"completeProvider\" is not true or false"},
+        {"invalid UTF-8", "{\"providers\": {\"\xff\": {}}}", "line 1, column 17: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CleaningRules rules = read_clearurls_rules(row.text);
+        ASSERT_TRUE(rules.error.has_value());
+        EXPECT_NE(rules.error->find(row.error), std::string::npos) << *rules.error;
+        EXPECT_TRUE(rules.providers.empty());
+    }
+    EXPECT_EQ(read_clearurls_rules("{\"providers\": {}}").error, std::nullopt);
+}
+
+}  // namespace
+}  // namespace brevora
