@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,8 @@ struct ChainRules {
     int max_hops = 20;
     bool fail_status = false;                 // a final status of 400 or more is a failure
     const InputDeadline* deadline = nullptr;  // none: only each request's own timeouts
+    // What each address becomes before it is requested (--clean-hops); none: itself.
+    std::function<std::string(const std::string&)> before_request = {};
 };
 
 // Follows the chain from an absolute address, one request per hop, until an answer that

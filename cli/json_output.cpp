@@ -35,6 +35,15 @@ nlohmann::ordered_json text_value(const std::string& text) {
     return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
 }
 
+// What --clean took out: {"from": the result before, "removed": [...], "unwrapped":
+// [...], "tracker": a provider's name or null}.
+nlohmann::ordered_json cleaning_value(const Cleaning& cleaning) {
+    return {{"from", cleaning.original},
+            {"removed", cleaning.removed},
+            {"unwrapped", cleaning.unwrapped},
+            {"tracker", text_value(cleaning.tracker)}};
+}
+
 }  // namespace
 
 std::string json_line(const Record& record) {
@@ -47,7 +56,7 @@ std::string json_line(const Record& record) {
                         {"kind", text_value(hop.kind)},
                         {"attempts", hop.attempts}});
     }
-    const nlohmann::ordered_json line = {
+    nlohmann::ordered_json line = {
         {"input", record.input},
         {"result", text_value(record.result)},
         {"status", status_value(record.status)},
@@ -57,6 +66,9 @@ std::string json_line(const Record& record) {
         {"error",
          record.error ? nlohmann::ordered_json(*record.error) : nlohmann::ordered_json(nullptr)},
     };
+    if (record.cleaning) {
+        line["cleaned"] = cleaning_value(*record.cleaning);
+    }
     // Servers send bytes that are not UTF-8; they become U+FFFD rather than end the run.
     std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return without_terminal_controls(std::move(text)) + "\n";

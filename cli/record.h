@@ -20,6 +20,14 @@ struct Hop {
     std::string kind;
 };
 
+// What --clean took out of a result.
+struct Cleaning {
+    std::string original;                // the result before cleaning
+    std::vector<std::string> removed;    // parameters and texts taken out, as written
+    std::vector<std::string> unwrapped;  // wrapper addresses the result was taken out of
+    std::string tracker;                 // the rules' provider naming the site a tracker
+};
+
 // What became of one input, the unit every output format writes. All strings are UTF-8.
 struct Record {
     std::string input;                 // the input line, trimmed
@@ -29,6 +37,7 @@ struct Record {
     std::optional<std::string> error;  // why there is no result
     std::string last;                  // the address of the last hop requested; empty when none was
     std::string canonical;  // the canonical address the final page names; empty when none
+    std::optional<Cleaning> cleaning;  // with --clean: set when there is a result
 };
 
 }  // namespace brevora::cli

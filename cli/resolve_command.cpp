@@ -6,8 +6,10 @@
 
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
+#include "cli/exit_status.h"
 #include "cli/header_argument.h"
 #include "cli/hop_fetch.h"
+#include "cli/link_cleaning.h"
 #include "cli/option_values.h"
 #include "platform/charset/ascii_case.h"
 
@@ -74,6 +76,18 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
                      "write the final HTTP status as one more field (empty when no response "
                      "came): result, status; with --tsv input, result, status; with --chain "
                      "after the result");
+    command.add_flag("--clean", options.clean,
+                     "take tracking out of the result printed: unwrap known click-through "
+                     "addresses and remove tracking parameters (utm_*, fbclid, ...), without a "
+                     "request; the addresses requested stay as they are");
+    command.add_flag("--clean-hops", options.clean_hops,
+                     "clean each address before it is requested too (implies --clean)");
+    command
+        .add_option("--rules", options.rules_file,
+                    "also clean by the rules in this ClearURLs-format JSON file (with --clean "
+                    "or --clean-hops)")
+        ->check(CLI::ExistingFile)
+        ->option_text("FILE");
 }
 
 std::optional<std::string> check_resolve_options(const CLI::App& command,
@@ -92,6 +106,9 @@ std::optional<std::string> check_resolve_options(const CLI::App& command,
     }
     if (options.status && command.count("--json") > 0) {
         return "--status cannot be used with --json: a JSON record holds the status";
+    }
+    if (!options.rules_file.empty() && !options.clean && !options.clean_hops) {
+        return "--rules needs --clean or --clean-hops: the rules are for cleaning";
     }
     if (options.user_agent) {
         if (auto error = user_agent_error(*options.user_agent)) {
@@ -114,6 +131,16 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     // As curl: --proxy, else the environment's; --noproxy, else no_proxy.
     settings.proxy_from_environment = true;
     settings.no_proxy = options.no_proxy;
+    std::optional<CleaningLists> cleaning;
+    if (options.clean || options.clean_hops) {
+        cleaning = load_cleaning_lists(options.rules_file);
+        if (!cleaning) {
+            return kExitUsage;
+        }
+    }
+    const auto clean_before_request = [&](const std::string& address) {
+        return clean_address(*cleaning, address).address;
+    };
     return run_over_inputs(common, [&](const InputItem& item) {
         // Every hop gets what is left of the input's time, so that a server dripping its
         // answer, or a chain of slow hops, cannot hold the input longer than --max-time.
@@ -129,11 +156,18 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
                 static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
             return fetch_hop(url, hop_settings);
         };
-        const ChainRules rules{
+        ChainRules rules{
             .max_hops = options.max_hops, .fail_status = options.fail, .deadline = &deadline};
+        if (options.clean_hops) {
+            rules.before_request = clean_before_request;
+        }
         LinkOutcome outcome = options.follow ? follow_chain(item.address, rules, fetch)
                                              : first_hop(item.address, options.raw, fetch, rules);
-        return record_of(item.text, std::move(outcome));
+        Record record = record_of(item.text, std::move(outcome));
+        if (cleaning) {
+            clean_result(*cleaning, record);
+        }
+        return record;
     });
 }
 

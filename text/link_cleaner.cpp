@@ -119,11 +119,9 @@ std::string kept_fields(std::string_view part, Unwanted unwanted,
     return any_removed ? kept : std::string(part);
 }
 
-}  // namespace
-
-CleanedAddress clean_address(const CleaningLists& lists, std::string_view address) {
-    CleanedAddress cleaned;
-    cleaned.address = std::string(address);
+// Unwraps `cleaned.address` in place; gives the providers that apply to what it ends at.
+std::vector<const CleaningProvider*> unwrapped(const CleaningLists& lists,
+                                               CleanedAddress& cleaned) {
     std::vector<const CleaningProvider*> providers = applying(lists, cleaned.address);
     for (int unwraps = 0; unwraps < kMaxUnwraps; ++unwraps) {
         std::optional<std::string> target = unwrap_once(lists.wrappers, cleaned.address);
@@ -137,6 +135,25 @@ CleanedAddress clean_address(const CleaningLists& lists, std::string_view addres
         cleaned.address = std::move(*target);
         providers = applying(lists, cleaned.address);
     }
+    return providers;
+}
+
+}  // namespace
+
+std::optional<std::string> unwrap_offline(const CleaningLists& lists, std::string_view address) {
+    CleanedAddress cleaned;
+    cleaned.address = std::string(address);
+    unwrapped(lists, cleaned);
+    if (cleaned.unwrapped.empty()) {
+        return std::nullopt;
+    }
+    return std::move(cleaned.address);
+}
+
+CleanedAddress clean_address(const CleaningLists& lists, std::string_view address) {
+    CleanedAddress cleaned;
+    cleaned.address = std::string(address);
+    const std::vector<const CleaningProvider*> providers = unwrapped(lists, cleaned);
     if (!address_parts(cleaned.address)) {
         return cleaned;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,10 @@ struct CleanedAddress {
 // with its "?" or "#". Anything but an absolute http or https address is given back as it
 // is; so are the rules for an address that is not UTF-8.
 CleanedAddress clean_address(const CleaningLists& lists, std::string_view address);
+
+// The target a wrapper carries, unwrapped as clean_address() does (the list's wrappers and
+// the rules' redirections, up to kMaxUnwraps) and nothing else removed; nothing when the
+// address is no wrapper. For following a chain without visiting: no request is made.
+std::optional<std::string> unwrap_offline(const CleaningLists& lists, std::string_view address);
 
 }  // namespace brevora
