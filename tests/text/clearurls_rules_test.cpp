@@ -82,6 +82,23 @@ TEST(ClearUrlsRules, EachKindOfRule) {
     }
 }
 
+// Unwrapping alone, as a chain followed without visiting asks for it: the rules'
+// redirections too, and nothing else taken out.
+TEST(ClearUrlsRules, UnwrapOffline) {
+    CleaningRules rules = read_clearurls_rules(kRules);
+    const CleaningLists lists{TrackingParameters::read("utm_*\n"),
+                              WrapperLinks::read("w.example / u\n"), std::move(rules.providers)};
+    EXPECT_EQ(unwrap_offline(lists, "https://shop.example/out?to=https%3A%2F%2Fd.example%2F%3Futm_"
+                                    "source%3Dx"),
+              "https://d.example/?utm_source=x");
+    EXPECT_EQ(unwrap_offline(lists, "https://w.example/?u=https%3A%2F%2Fshop.example%2Fout%3Fto%3D"
+                                    "http%253A%252F%252Fd.example%252F"),
+              "http://d.example/");
+    EXPECT_EQ(unwrap_offline(lists, "https://shop.example/p?ref=1"), std::nullopt);
+    EXPECT_EQ(unwrap_offline(lists, "https://shop.example/keep?to=http%3A%2F%2Fd.example%2F"),
+              std::nullopt);
+}
+
 TEST(ClearUrlsRules, AnAddressPatternThatDoesNotCompileSkipsItsProvider) {
     const CleaningRules rules = read_clearurls_rules(
         R"({"providers":{"a":{"urlPattern":"[","rules":["x"]},"b":{"urlPattern":"b"}}})");
