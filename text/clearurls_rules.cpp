@@ -43,12 +43,17 @@ std::string place_of_key(std::string_view text, const std::string& name) {
     return "line 1, column 1";
 }
 
-// nlohmann's messages start with their own tag and place: "[json.exception.parse_error.101]
-// parse error at line 1, column 2: syntax error ...". Only the part after the place is
-// kept; the place is ours.
-std::string parse_reason(const std::string& what) {
-    const std::size_t colon = what.find(": ");
-    return colon == std::string::npos ? what : what.substr(colon + 2);
+// nlohmann's messages start with their own tag, and a parse error's with its place:
+// "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ...".
+// Only what follows is kept; the place is ours.
+std::string parse_reason(std::string what) {
+    if (what.starts_with('[') && what.find("] ") != std::string::npos) {
+        what.erase(0, what.find("] ") + 2);
+    }
+    if (what.starts_with("parse error") && what.find(": ") != std::string::npos) {
+        what.erase(0, what.find(": ") + 2);
+    }
+    return what;
 }
 
 class ProviderReader {
@@ -149,17 +154,34 @@ CleaningRules read_clearurls_rules(std::string_view text) {
         // is a value like any other answer.
         rules.error = place_of(text, error.byte) + ": " + parse_reason(error.what());
         return rules;
+    } catch (const Json::exception& error) {
+        // A number too large for a double ("number overflow parsing '1e999'") comes without
+        // a place: it is found by the text it quotes.
+        const std::string reason = parse_reason(error.what());
+        const std::size_t open = reason.find('\'');
+        const std::size_t close = reason.rfind('\'');
+        std::size_t at = std::string_view::npos;
+        if (open != std::string::npos && close > open + 1) {
+            at = text.find(std::string_view(reason).substr(open + 1, close - open - 1));
+        }
+        rules.error = place_of(text, at == std::string_view::npos ? 1 : at + 1) + ": " + reason;
+        return rules;
     }
     const auto providers = document.is_object() ? document.find("providers") : document.end();
     if (!document.is_object() || providers == document.end() || !providers->is_object()) {
         rules.error = "line 1, column 1: no \"providers\" object at the top";
         return rules;
     }
-    for (const auto& [name, value] : providers->items()) {
+    for (const auto& item : providers->items()) {
+        // Not a structured binding: Clang 14 does not let a lambda capture one.
+        const std::string& name = item.key();
+        const Json& value = item.value();
         const auto bad = [&](const std::string& what) {
-            rules.error = place_of_key(text, name) + ": provider " + Json(name).dump() + ": " +
-                          what;
-            return rules;
+            // Half a file is no rules file: the providers read before go too.
+            CleaningRules refused;
+            refused.error = place_of_key(text, name) + ": provider " + Json(name).dump() + ": " +
+                            what;
+            return refused;
         };
         if (!value.is_object()) {
             return bad("not an object");

@@ -123,6 +123,9 @@ TEST(ClearUrlsRules, FilesThatAreNoRules) {
         {"no providers", "{\"rules\": {}}", "line 1, column 1: no \"providers\" object"},
         {"a provider that is no object", "{\"providers\": {\n\"a\": 1}}",
          "line 2, column 1: provider \"a\": not an object"},
+        {"a good provider, then a bad one",
+         "{\"providers\": {\"a\": {\"urlPattern\": \"a\"}, \"b\": {\"urlPattern\": 1}}}",
+         "provider \"b\": \"urlPattern\" is not a string"},
         {"no urlPattern", "{\"providers\": {\n\n  \"shop\": {\"rules\": []}}}",
          "line 3, column 3: provider \"shop\": \"urlPattern\" is not a string"},
         {"rules not a list", "{\"providers\": {\"a\": {\"urlPattern\": \"a\", \"rules\": \"x\"}}}",
@@ -133,6 +136,8 @@ TEST(ClearUrlsRules, FilesThatAreNoRules) {
         {"completeProvider not a boolean",
          "{\"providers\": {\"a\": {\"urlPattern\": \"a\", \"completeProvider\": \"yes\"}}}",
          "provider \"a\": \"completeProvider\" is not true or false"},
+        {"a number too large", "{\"providers\": {},\n \"x\": 1e999}",
+         "line 2, column 7: number overflow parsing '1e999'"},
         {"invalid UTF-8", "{\"providers\": {\"\xff\": {}}}", "line 1, column 17: "},
     };
     for (const auto& row : rows) {
