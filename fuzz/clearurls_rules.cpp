@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
+#include "platform/charset/unicode.h"
 #include "text/link_cleaner.h"
 
 using brevora::fuzz::check;
@@ -19,8 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(rules.providers.empty(), "a file that is no rules file gives no providers");
         return 0;
     }
+    const std::string lowered = brevora::fuzz::ascii_folded(address);
+    const auto units = brevora::strict_utf8_to_unicode(address, brevora::ByteOrderMark::keep);
     for (const brevora::CleaningProvider& provider : rules.providers) {
         check(provider.url_pattern != nullptr, "a provider kept has its address pattern");
+        // The text the index finds a provider by is in every address its pattern matches.
+        if (units && !provider.required.empty() &&
+            brevora::regex::test(provider.url_pattern.get(), brevora::regex::PaddedSubject(*units))
+                .value_or(false)) {
+            check(lowered.find(provider.required) != std::string::npos,
+                  "an address a pattern matches holds its required text");
+        }
     }
     const brevora::CleaningLists lists{brevora::TrackingParameters::read("utm_*\nfbclid\n"),
                                        brevora::WrapperLinks::read("w.example / u\n"),

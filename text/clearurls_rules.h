@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace brevora {
 
 struct CleaningProvider {
     std::string name;
+    // Lower-case ASCII text every address the urlPattern matches holds, ignoring case
+    // (required_text()); empty when none is known.
+    std::string required;
     regex::SharedCode url_pattern;  // the addresses the provider applies to
     bool complete = false;          // the whole site only tracks
     // Each matches a whole parameter name (decoded): "rules" and "referralMarketing", as
@@ -25,6 +29,36 @@ struct CleaningProvider {
     std::vector<regex::SharedCode> raw_rules;     // text cut out of the whole address
     std::vector<regex::SharedCode> exceptions;    // addresses the provider leaves alone
     std::vector<regex::SharedCode> redirections;  // group 1: the target an address carries
+};
+
+// The longest run of literal ASCII characters every match of the pattern holds, in lower
+// case: read only at the top level (outside groups and classes), a character with a
+// quantifier after it left out; empty when the pattern has a top-level "|", inline options
+// or \Q, or no run of at least two characters. "^https?:\/\/(?:[a-z]+\.)*?shop\.example" gives
+// "shop.example".
+std::string required_text(std::string_view pattern);
+
+// The providers of a rules file, found for an address without matching all their patterns:
+// an address is matched only against the patterns whose required text it holds.
+class ProviderSet {
+public:
+    ProviderSet() = default;
+    ProviderSet(std::vector<CleaningProvider> providers);  // NOLINT: a list is a set
+    bool empty() const { return providers_.empty(); }
+    std::size_t size() const { return providers_.size(); }
+    const std::vector<CleaningProvider>& all() const { return providers_; }
+
+    // The providers that may apply to an address, in the file's order: those whose
+    // required text it holds (ignoring ASCII case), and those without one.
+    std::vector<const CleaningProvider*> candidates(std::string_view address) const;
+
+private:
+    std::vector<CleaningProvider> providers_;
+    std::vector<std::size_t> always_;
+    // (first two bytes of the required text, provider), sorted; and which first two
+    // bytes occur at all, tested before any look-up.
+    std::vector<std::pair<std::uint16_t, std::size_t>> by_start_;
+    std::vector<bool> starts_ = std::vector<bool>(65536);
 };
 
 struct CleaningRules {

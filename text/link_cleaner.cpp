@@ -33,9 +33,10 @@ std::vector<const CleaningProvider*> applying(const CleaningLists& lists,
         return found;
     }
     const PaddedSubject subject(*units);
-    for (const CleaningProvider& provider : lists.providers) {
-        if (matches(provider.url_pattern, subject) && !matches_any(provider.exceptions, subject)) {
-            found.push_back(&provider);
+    for (const CleaningProvider* provider : lists.providers.candidates(address)) {
+        if (matches(provider->url_pattern, subject) &&
+            !matches_any(provider->exceptions, subject)) {
+            found.push_back(provider);
         }
     }
     return found;

@@ -15,7 +15,7 @@ namespace brevora {
 struct CleaningLists {
     TrackingParameters parameters;             // data/tracking-parameters.txt
     WrapperLinks wrappers;                     // data/wrapper-links.txt
-    std::vector<CleaningProvider> providers;   // --rules, ClearURLs format
+    ProviderSet providers;                     // --rules, ClearURLs format
 };
 
 struct CleanedAddress {

@@ -89,17 +89,14 @@ TrackingParameters TrackingParameters::read(std::string_view text) {
         if (line.ends_with('*')) {
             list.prefixes_.push_back(lower_ascii(line.substr(0, line.size() - 1)));
         } else {
-            list.names_.push_back(lower_ascii(line));
+            list.names_.insert(lower_ascii(line));
         }
     });
     return list;
 }
 
 bool TrackingParameters::holds(std::string_view name) const {
-    return std::any_of(names_.begin(), names_.end(),
-                       [&](const std::string& entry) {
-                           return equal_ignoring_ascii_case(name, entry);
-                       }) ||
+    return names_.contains(lower_ascii(name)) ||
            std::any_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& prefix) {
                return starts_with_ignoring_ascii_case(name, prefix);
            });

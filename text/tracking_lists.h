@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // The two lists of our own behind link cleaning (data/tracking-parameters.txt and
@@ -21,7 +22,7 @@ public:
     bool empty() const { return names_.empty() && prefixes_.empty(); }
 
 private:
-    std::vector<std::string> names_;  // lower-case
+    std::unordered_set<std::string> names_;  // lower-case
     std::vector<std::string> prefixes_;
 };
 

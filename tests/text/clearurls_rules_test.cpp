@@ -99,6 +99,45 @@ TEST(ClearUrlsRules, UnwrapOffline) {
               std::nullopt);
 }
 
+// The text a provider is found by must be in every address its pattern matches: anything
+// that may be missing or repeated, or that stands for more than itself, is left out.
+TEST(ClearUrlsRules, RequiredText) {
+    const struct {
+        const char* pattern;
+        const char* required;
+    } rows[] = {
+        {R"(^https?:\/\/(?:[a-z0-9-]+\.)*?amazon(?:\.[a-z]{2,}){1,})", "amazon"},
+        {R"(^https?://shop\.Example)", "://shop.example"},
+        {R"(^https?:\/\/(?:[a-z]+\.)*?shop\.example)", "shop.example"},
+        {"abcd?", "abc"},
+        {"abc*de", "ab"},
+        {"ab+cd", "cd"},
+        {"abc{2}x", "ab"},
+        {R"(\bfoo\d+barbaz)", "barbaz"},
+        {R"(x[abc]yz(?:qq)tu)", "yz"},
+        {R"(a\x41bc.de)", "de"},
+        {R"(a\u0041bc.de)", "de"},
+        {R"(\x{41}bc.de)", "de"},
+        {R"(\cAbc.de)", "de"},
+        {R"((a)\1bc.de)", "de"},
+        {R"(\p{L}bc.de)", "de"},
+        {"google|bing", ""},
+        {"(?i)google", ""},
+        {"(?x)g o o g l e", ""},
+        {R"(\Qa.b\E)", ""},
+        {".*", ""},
+        {"a", ""},
+        {"", ""},
+        {"((a)", ""},
+        {"[abc", ""},
+        {"\\", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pattern);
+        EXPECT_EQ(required_text(row.pattern), row.required);
+    }
+}
+
 TEST(ClearUrlsRules, AnAddressPatternThatDoesNotCompileSkipsItsProvider) {
     const CleaningRules rules = read_clearurls_rules(
         R"({"providers":{"a":{"urlPattern":"[","rules":["x"]},"b":{"urlPattern":"b"}}})");
@@ -108,6 +147,7 @@ TEST(ClearUrlsRules, AnAddressPatternThatDoesNotCompileSkipsItsProvider) {
               std::string::npos);
     ASSERT_EQ(rules.providers.size(), 1u);
     EXPECT_EQ(rules.providers[0].name, "b");
+    EXPECT_EQ(rules.providers[0].required, "");
 }
 
 TEST(ClearUrlsRules, FilesThatAreNoRules) {
