@@ -268,17 +268,27 @@ std::string required_text(std::string_view pattern) {
 
 ProviderSet::ProviderSet(std::vector<CleaningProvider> providers)
     : providers_(std::move(providers)) {
+    std::vector<std::pair<std::uint16_t, std::size_t>> keyed;
     for (std::size_t i = 0; i < providers_.size(); ++i) {
         const std::string& required = providers_[i].required;
         if (required.size() < 2) {
             always_.push_back(i);
-            continue;
+        } else {
+            keyed.emplace_back(start_key(required[0], required[1]), i);
         }
-        const std::uint16_t key = start_key(required[0], required[1]);
-        by_start_.emplace_back(key, i);
-        starts_[key] = true;
     }
-    std::sort(by_start_.begin(), by_start_.end());
+    if (keyed.empty()) {
+        return;
+    }
+    std::sort(keyed.begin(), keyed.end());
+    bucket_.assign(65537, 0);
+    for (const auto& [key, index] : keyed) {
+        ++bucket_[key + 1u];
+        by_start_.push_back(index);
+    }
+    for (std::size_t key = 1; key < bucket_.size(); ++key) {
+        bucket_[key] += bucket_[key - 1];
+    }
 }
 
 std::vector<const CleaningProvider*> ProviderSet::candidates(std::string_view address) const {
@@ -290,15 +300,11 @@ std::vector<const CleaningProvider*> ProviderSet::candidates(std::string_view ad
         }
         for (std::size_t at = 0; at + 1 < lowered.size(); ++at) {
             const std::uint16_t key = start_key(lowered[at], lowered[at + 1]);
-            if (!starts_[key]) {
-                continue;
-            }
-            const std::string_view rest = std::string_view(lowered).substr(at);
-            for (auto entry = std::lower_bound(by_start_.begin(), by_start_.end(),
-                                               std::pair<std::uint16_t, std::size_t>{key, 0});
-                 entry != by_start_.end() && entry->first == key; ++entry) {
-                if (rest.starts_with(providers_[entry->second].required)) {
-                    found.push_back(entry->second);
+            const std::uint32_t end = bucket_[key + 1u];
+            for (std::uint32_t entry = bucket_[key]; entry < end; ++entry) {
+                const std::size_t index = by_start_[entry];
+                if (std::string_view(lowered).substr(at).starts_with(providers_[index].required)) {
+                    found.push_back(index);
                 }
             }
         }

@@ -55,10 +55,10 @@ public:
 private:
     std::vector<CleaningProvider> providers_;
     std::vector<std::size_t> always_;
-    // (first two bytes of the required text, provider), sorted; and which first two
-    // bytes occur at all, tested before any look-up.
-    std::vector<std::pair<std::uint16_t, std::size_t>> by_start_;
-    std::vector<bool> starts_ = std::vector<bool>(65536);
+    // The providers with a required text, by its first two bytes: those starting with
+    // bytes k are by_start_[bucket_[k]] up to by_start_[bucket_[k + 1]].
+    std::vector<std::size_t> by_start_;
+    std::vector<std::uint32_t> bucket_;
 };
 
 struct CleaningRules {

@@ -93,7 +93,7 @@ bool rule_matches_name(const std::vector<const CleaningProvider*>& providers,
     if (providers.empty()) {
         return false;
     }
-    const PaddedSubject subject(utf8_to_unicode(percent_decoded(name, true)));
+    const PaddedSubject subject(utf8_to_unicode(percent_decoded(name, true)));  // moved in
     return std::any_of(providers.begin(), providers.end(), [&](const CleaningProvider* p) {
         return matches_any(p->field_rules, subject);
     });

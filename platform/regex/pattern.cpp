@@ -166,6 +166,10 @@ SharedCode compile_unshared(std::u16string_view pattern, bool ignore_case, std::
     return SharedCode(compiled.release(), pcre2_code_free);
 }
 
+PaddedSubject::PaddedSubject(std::u16string&& text) : units_(std::move(text)), size_(units_.size()) {
+    units_.append(kJitReadsPastEnd, u'\0');
+}
+
 PaddedSubject::PaddedSubject(std::u16string_view text) : size_(text.size()) {
     units_.reserve(text.size() + kJitReadsPastEnd);
     units_.assign(text);

@@ -40,6 +40,7 @@ SharedCode compile_unshared(std::u16string_view pattern, bool ignore_case, std::
 class PaddedSubject {
 public:
     explicit PaddedSubject(std::u16string_view text);
+    explicit PaddedSubject(std::u16string&& text);  // padded in place
     std::u16string_view view() const { return std::u16string_view(units_).substr(0, size_); }
 
 private:
