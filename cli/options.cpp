@@ -182,7 +182,9 @@ Invocation parse_command_line(int argc, const char* const* argv) {
     add_common_options(*resolve, invocation.common);
     add_resolve_options(*resolve, invocation.resolve);
     resolve->footer(std::string(kJsonRecordHelp) +
-                    "\nA final page of 400 or more counts as a result unless --fail.\n\n" +
+                    "\nA final page of 400 or more counts as a result unless --fail.\nWith --clean "
+                    "a record with a result also holds cleaned: from (the result before), "
+                    "removed,\nunwrapped and tracker (see the manual page).\n\n" +
                     kExitStatusHelp);
     resolve
         ->add_option("LINK", invocation.common.inputs,
