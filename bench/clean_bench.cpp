@@ -46,23 +46,28 @@ std::string site_name(int n) {
 // redirection; and one provider for every address with 40 rules, as the format's global
 // rules are.
 std::string rules_file() {
-    std::string text = "{\"providers\": {\n  \"globalRules\": {\"urlPattern\": \".*\", \"rules\": [";
+    std::string text =
+        "{\"providers\": {\n  \"globalRules\": {\"urlPattern\": \".*\", \"rules\": [";
     for (int rule = 0; rule < 40; ++rule) {
         text += (rule == 0 ? "" : ", ") + std::string("\"gtrk") + std::to_string(rule) + "\"";
     }
     text += ", \"(?:%3F)?ga_[a-z_]+\"]}";
     for (int n = 1; n < kProviders; ++n) {
         const std::string site = site_name(n);
-        text += ",\n  \"" + site + "\": {\"urlPattern\": \"^https?:\\\\/\\\\/(?:[a-z0-9-]+\\\\.)*?" +
-                site + "(?:\\\\.[a-z]{2,}){1,}\", \"rules\": [";
+        text += ",\n  \"" + site +
+                "\": {\"urlPattern\": \"^https?:\\\\/\\\\/(?:[a-z0-9-]+\\\\.)*?" + site +
+                "(?:\\\\.[a-z]{2,}){1,}\", \"rules\": [";
         for (int rule = 0; rule < 12; ++rule) {
             text += (rule == 0 ? "" : ", ") + std::string("\"") + site + "_ref" +
                     std::to_string(rule) + "\"";
         }
-        text += ", \"tag_[a-z0-9]+\"], \"rawRules\": [\"\\\\/ref=[^\\\\/?]*\"], "
-                "\"exceptions\": [\"^https?:\\\\/\\\\/[a-z]+\\\\." + site + "\\\\.com\\\\/keep\"], "
-                "\"redirections\": [\"^https?:\\\\/\\\\/(?:[a-z0-9-]+\\\\.)*?" + site +
-                "\\\\.com\\\\/out\\\\?to=([^&]*)\"], \"completeProvider\": false}";
+        text +=
+            ", \"tag_[a-z0-9]+\"], \"rawRules\": [\"\\\\/ref=[^\\\\/?]*\"], "
+            "\"exceptions\": [\"^https?:\\\\/\\\\/[a-z]+\\\\." +
+            site +
+            "\\\\.com\\\\/keep\"], "
+            "\"redirections\": [\"^https?:\\\\/\\\\/(?:[a-z0-9-]+\\\\.)*?" +
+            site + "\\\\.com\\\\/out\\\\?to=([^&]*)\"], \"completeProvider\": false}";
     }
     return text + "\n}}\n";
 }
@@ -73,8 +78,9 @@ const std::vector<std::string>& addresses() {
     static const std::vector<std::string> list = [] {
         std::vector<std::string> out;
         for (int i = 0; i < kAddresses; ++i) {
-            const std::string host = i % 5 == 0 ? "www." + site_name(1 + i % (kProviders - 1)) + ".com"
-                                                : "news" + std::to_string(i) + ".example.org";
+            const std::string host = i % 5 == 0
+                                         ? "www." + site_name(1 + i % (kProviders - 1)) + ".com"
+                                         : "news" + std::to_string(i) + ".example.org";
             out.push_back("https://" + host + "/articles/2026/" + std::to_string(i) +
                           "/a-long-title-for-the-page?id=" + std::to_string(i) +
                           "&utm_source=feed&utm_medium=rss&page=2&fbclid=IwAR" +

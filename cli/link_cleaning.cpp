@@ -16,9 +16,8 @@ std::optional<CleaningLists> load_cleaning_lists(const std::string& rules_file) 
             return std::nullopt;
         }
     }
-    CleaningLists lists{TrackingParameters::read(parameters.text),
-                        WrapperLinks::read(wrappers.text),
-                        {}};
+    CleaningLists lists{
+        TrackingParameters::read(parameters.text), WrapperLinks::read(wrappers.text), {}};
     if (lists.wrappers.bad_line) {
         tell("warning: " + escape_controls((folder / "wrapper-links.txt").string()) + ": line " +
              std::to_string(*lists.wrappers.bad_line) + " is not 'host path parameter'");

@@ -23,9 +23,9 @@ struct ResolveOptions {
     std::optional<std::string> user_agent;  // -A: the User-Agent of every hop ("": none)
     std::vector<std::string> headers;       // -H arguments as given, in order
     std::optional<std::string> no_proxy;    // --noproxy: in place of no_proxy
-    bool clean = false;       // --clean: tracking taken out of the result printed
-    bool clean_hops = false;  // --clean-hops: out of each address before it is requested
-    std::string rules_file;   // --rules: ClearURLs rules for cleaning; empty: none
+    bool clean = false;                     // --clean: the result printed cleaned
+    bool clean_hops = false;                // --clean-hops: each hop too, before its request
+    std::string rules_file;                 // --rules: ClearURLs rules; empty: none
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);

@@ -11,9 +11,9 @@
 namespace brevora {
 
 struct AddressParts {
-    std::string_view base;      // scheme, authority and path: everything before "?" or "#"
-    std::string_view host;      // as written, without userinfo, port or IPv6 brackets
-    std::string_view path;      // from the first "/" after the authority; may be empty
+    std::string_view base;  // scheme, authority and path: everything before "?" or "#"
+    std::string_view host;  // as written, without userinfo, port or IPv6 brackets
+    std::string_view path;  // from the first "/" after the authority; may be empty
     std::optional<std::string_view> query;     // after "?", up to "#"; none without "?"
     std::optional<std::string_view> fragment;  // after "#"; none without "#"
 };

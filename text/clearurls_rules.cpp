@@ -84,8 +84,7 @@ public:
 
     regex::SharedCode compiled(const char* key, const std::string& expression) {
         std::string why;
-        regex::SharedCode code =
-            regex::compile_unshared(utf8_to_unicode(expression), true, &why);
+        regex::SharedCode code = regex::compile_unshared(utf8_to_unicode(expression), true, &why);
         if (!code) {
             warnings_.push_back("provider " + Json(name_).dump() + ": " + key + ": skipped " +
                                 Json(expression).dump() + ": " + why);
@@ -179,8 +178,8 @@ CleaningRules read_clearurls_rules(std::string_view text) {
         const auto bad = [&](const std::string& what) {
             // Half a file is no rules file: the providers read before go too.
             CleaningRules refused;
-            refused.error = place_of_key(text, name) + ": provider " + Json(name).dump() + ": " +
-                            what;
+            refused.error =
+                place_of_key(text, name) + ": provider " + Json(name).dump() + ": " + what;
             return refused;
         };
         if (!value.is_object()) {

@@ -13,9 +13,9 @@
 namespace brevora {
 
 struct CleaningLists {
-    TrackingParameters parameters;             // data/tracking-parameters.txt
-    WrapperLinks wrappers;                     // data/wrapper-links.txt
-    ProviderSet providers;                     // --rules, ClearURLs format
+    TrackingParameters parameters;  // data/tracking-parameters.txt
+    WrapperLinks wrappers;          // data/wrapper-links.txt
+    ProviderSet providers;          // --rules, ClearURLs format
 };
 
 struct CleanedAddress {

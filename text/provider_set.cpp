@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/charset/ascii_case.h"
+
 namespace brevora {
 namespace {
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool is_quantifier(char c) {
     return c == '?' || c == '*' || c == '+' || c == '{';
@@ -120,7 +118,7 @@ std::string required_text(std::string_view pattern) {
         } else if (next < pattern.size() && is_quantifier(pattern[next])) {
             end_run();  // the character may be missing or repeated
         } else {
-            run.push_back(lower(literal));
+            run.push_back(lower_ascii(literal));
         }
         i = next;
     }
@@ -156,10 +154,7 @@ ProviderSet::ProviderSet(std::vector<CleaningProvider> providers)
 std::vector<const CleaningProvider*> ProviderSet::candidates(std::string_view address) const {
     std::vector<std::size_t> found = always_;
     if (!by_start_.empty() && address.size() >= 2) {
-        std::string lowered(address);
-        for (char& c : lowered) {
-            c = lower(c);
-        }
+        const std::string lowered = lower_ascii(address);
         for (std::size_t at = 0; at + 1 < lowered.size(); ++at) {
             const std::uint16_t key = start_key(lowered[at], lowered[at + 1]);
             const std::uint32_t end = bucket_[key + 1u];

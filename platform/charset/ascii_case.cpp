@@ -22,6 +22,18 @@ bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view pre
            equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lower_ascii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = lower_ascii(c);
+    }
+    return lower;
+}
+
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });

@@ -166,7 +166,8 @@ SharedCode compile_unshared(std::u16string_view pattern, bool ignore_case, std::
     return SharedCode(compiled.release(), pcre2_code_free);
 }
 
-PaddedSubject::PaddedSubject(std::u16string&& text) : units_(std::move(text)), size_(units_.size()) {
+PaddedSubject::PaddedSubject(std::u16string&& text)
+    : units_(std::move(text)), size_(units_.size()) {
     units_.append(kJitReadsPastEnd, u'\0');
 }
 

@@ -33,7 +33,8 @@ SharedCode compiled_pattern(std::u16string_view pattern, bool ignore_case, bool 
 // A pattern compiled for the caller alone, outside the shared cache (a rules file holds
 // far more patterns than the cache keeps); null when it does not compile, and then `why`
 // (if given) says why in PCRE2's words with the offset in code units.
-SharedCode compile_unshared(std::u16string_view pattern, bool ignore_case, std::string* why = nullptr);
+SharedCode compile_unshared(std::u16string_view pattern, bool ignore_case,
+                            std::string* why = nullptr);
 
 // One subject to match many patterns against, held with the zeroed units JIT code may read
 // past its end, so that no match copies it.

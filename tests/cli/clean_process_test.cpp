@@ -54,21 +54,26 @@ std::string encoded(std::string_view address) {
     std::string out;
     for (const char c : address) {
         switch (c) {
-            case ':': out += "%3A"; break;
-            case '/': out += "%2F"; break;
-            case '?': out += "%3F"; break;
-            case '=': out += "%3D"; break;
-            case '&': out += "%26"; break;
-            default: out.push_back(c);
+            case ':':
+                out += "%3A";
+                break;
+            case '/':
+                out += "%2F";
+                break;
+            case '?':
+                out += "%3F";
+                break;
+            case '=':
+                out += "%3D";
+                break;
+            case '&':
+                out += "%26";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
-}
-
-// An address nothing listens on.
-std::string refused_url() {
-    const std::uint16_t port = TestServer().port();
-    return "http://127.0.0.1:" + std::to_string(port) + "/gone?utm_source=x";
 }
 
 class CleanProcessTest : public testing::Test {
@@ -99,7 +104,8 @@ TEST_F(CleanProcessTest, OnlyWhatIsPrintedIsCleaned) {
 }
 
 TEST_F(CleanProcessTest, JsonSaysWhatWasTakenOut) {
-    const CliRun run = run_cli({"resolve", "-L", "--clean", "--json", url("/s"), refused_url()});
+    const CliRun run =
+        run_cli({"resolve", "-L", "--clean", "--json", url("/s"), "ftp://x.example/?utm_source=x"});
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
     const nlohmann::json record = nlohmann::json::parse(lines[0]);

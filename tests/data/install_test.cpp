@@ -88,9 +88,8 @@ TEST_F(InstallTest, PutsEveryFileInPlace) {
 // installed: the run gets as far as its request (nothing listens on port 1).
 TEST_F(InstallTest, InstalledCommandLineProgramFindsItsLists) {
     QProcess cli;
-    cli.start(installed("bin/brevora-cli"),
-              {QStringLiteral("resolve"), QStringLiteral("--clean"),
-               QStringLiteral("http://127.0.0.1:1/?utm_source=x")});
+    cli.start(installed("bin/brevora-cli"), {QStringLiteral("resolve"), QStringLiteral("--clean"),
+                                             QStringLiteral("http://127.0.0.1:1/?utm_source=x")});
     ASSERT_TRUE(cli.waitForFinished(60'000));
     const std::string err = cli.readAllStandardError().toStdString();
     EXPECT_EQ(cli.exitCode(), 1) << err;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/text/cleaning_rows.h"
 #include "text/clearurls_rules.h"
 #include "text/link_cleaner.h"
 
@@ -27,59 +28,66 @@ constexpr const char* kRules = R"json({
   }
 })json";
 
-struct Row {
-    const char* name;
-    std::string address;
-    std::string expected;
-    std::vector<std::string> removed;
-    std::vector<std::string> unwrapped = {};
-    std::string tracker = {};
-};
-
 TEST(ClearUrlsRules, EachKindOfRule) {
     CleaningRules rules = read_clearurls_rules(kRules);
     ASSERT_EQ(rules.error, std::nullopt);
     ASSERT_EQ(rules.warnings.size(), 1u);
-    EXPECT_NE(rules.warnings[0].find("provider \"bad\": rules: skipped \"(\": "),
-              std::string::npos)
+    EXPECT_NE(rules.warnings[0].find("provider \"bad\": rules: skipped \"(\": "), std::string::npos)
         << rules.warnings[0];
     ASSERT_EQ(rules.providers.size(), 5u);
     const CleaningLists lists{TrackingParameters::read("utm_*\n"), {}, std::move(rules.providers)};
-    const Row rows[] = {
-        {"rules, ignoring case", "https://shop.example/p?ref=1&id=2&TAG_abc=3",
-         "https://shop.example/p?id=2", {"ref=1", "TAG_abc=3"}},
-        {"a rule matches the whole name", "https://www.shop.example/p?refx=1&xref=2",
-         "https://www.shop.example/p?refx=1&xref=2", {}},
-        {"referral marketing", "https://shop.example/p?aff=9&id=2", "https://shop.example/p?id=2",
-         {"aff=9"}},
-        {"raw rule", "https://shop.example/item/ref=abc/x?id=1", "https://shop.example/item/x?id=1",
-         {"/ref=abc"}},
-        {"fragment parameters", "https://shop.example/p#ref=1&k=2", "https://shop.example/p#k=2",
-         {"ref=1"}},
-        {"another site", "https://other.example/p?ref=1&trk=2", "https://other.example/p?ref=1",
-         {"trk=2"}},
-        {"exception", "https://shop.example/keep?ref=1&trk=2", "https://shop.example/keep?ref=1",
-         {"trk=2"}},
-        {"redirection",
-         "https://shop.example/out?to=https%3A%2F%2Fdest.example%2F%3Fref%3D1%26utm_source%3Dx",
-         "https://dest.example/?ref=1",
-         {"utm_source=x"},
-         {"https://shop.example/out?to=https%3A%2F%2Fdest.example%2F%3Fref%3D1%26utm_source%3Dx"}},
-        {"complete provider", "https://ads.example/x?a=1", "https://ads.example/x?a=1", {}, {},
-         "tracker"},
-        {"the good rule of a provider with a bad one", "https://bad.example/?x=1&y=2",
-         "https://bad.example/?y=2", {"x=1"}},
-        {"rules that cannot stand together", "https://named.example/?ax=1&by=2&c=3",
-         "https://named.example/?c=3", {"ax=1", "by=2"}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const CleanedAddress cleaned = clean_address(lists, row.address);
-        EXPECT_EQ(cleaned.address, row.expected);
-        EXPECT_EQ(cleaned.removed, row.removed);
-        EXPECT_EQ(cleaned.unwrapped, row.unwrapped);
-        EXPECT_EQ(cleaned.tracker, row.tracker);
-    }
+    test::check_cleaning_rows(
+        lists,
+        {
+            {"rules, ignoring case",
+             "https://shop.example/p?ref=1&id=2&TAG_abc=3",
+             "https://shop.example/p?id=2",
+             {"ref=1", "TAG_abc=3"}},
+            {"a rule matches the whole name",
+             "https://www.shop.example/p?refx=1&xref=2",
+             "https://www.shop.example/p?refx=1&xref=2",
+             {}},
+            {"referral marketing",
+             "https://shop.example/p?aff=9&id=2",
+             "https://shop.example/p?id=2",
+             {"aff=9"}},
+            {"raw rule",
+             "https://shop.example/item/ref=abc/x?id=1",
+             "https://shop.example/item/x?id=1",
+             {"/ref=abc"}},
+            {"fragment parameters",
+             "https://shop.example/p#ref=1&k=2",
+             "https://shop.example/p#k=2",
+             {"ref=1"}},
+            {"another site",
+             "https://other.example/p?ref=1&trk=2",
+             "https://other.example/p?ref=1",
+             {"trk=2"}},
+            {"exception",
+             "https://shop.example/keep?ref=1&trk=2",
+             "https://shop.example/keep?ref=1",
+             {"trk=2"}},
+            {"redirection",
+             "https://shop.example/out?to=https%3A%2F%2Fdest.example%2F%3Fref%3D1%26utm_source%3Dx",
+             "https://dest.example/?ref=1",
+             {"utm_source=x"},
+             {"https://shop.example/"
+              "out?to=https%3A%2F%2Fdest.example%2F%3Fref%3D1%26utm_source%3Dx"}},
+            {"complete provider",
+             "https://ads.example/x?a=1",
+             "https://ads.example/x?a=1",
+             {},
+             {},
+             "tracker"},
+            {"the good rule of a provider with a bad one",
+             "https://bad.example/?x=1&y=2",
+             "https://bad.example/?y=2",
+             {"x=1"}},
+            {"rules that cannot stand together",
+             "https://named.example/?ax=1&by=2&c=3",
+             "https://named.example/?c=3",
+             {"ax=1", "by=2"}},
+        });
 }
 
 // Unwrapping alone, as a chain followed without visiting asks for it: the rules'
@@ -88,11 +96,13 @@ TEST(ClearUrlsRules, UnwrapOffline) {
     CleaningRules rules = read_clearurls_rules(kRules);
     const CleaningLists lists{TrackingParameters::read("utm_*\n"),
                               WrapperLinks::read("w.example / u\n"), std::move(rules.providers)};
-    EXPECT_EQ(unwrap_offline(lists, "https://shop.example/out?to=https%3A%2F%2Fd.example%2F%3Futm_"
-                                    "source%3Dx"),
+    EXPECT_EQ(unwrap_offline(lists,
+                             "https://shop.example/out?to=https%3A%2F%2Fd.example%2F%3Futm_"
+                             "source%3Dx"),
               "https://d.example/?utm_source=x");
-    EXPECT_EQ(unwrap_offline(lists, "https://w.example/?u=https%3A%2F%2Fshop.example%2Fout%3Fto%3D"
-                                    "http%253A%252F%252Fd.example%252F"),
+    EXPECT_EQ(unwrap_offline(lists,
+                             "https://w.example/?u=https%3A%2F%2Fshop.example%2Fout%3Fto%3D"
+                             "http%253A%252F%252Fd.example%252F"),
               "http://d.example/");
     EXPECT_EQ(unwrap_offline(lists, "https://shop.example/p?ref=1"), std::nullopt);
     EXPECT_EQ(unwrap_offline(lists, "https://shop.example/keep?to=http%3A%2F%2Fd.example%2F"),

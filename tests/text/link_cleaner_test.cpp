@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/text/cleaning_rows.h"
+
 namespace brevora {
 namespace {
 
@@ -17,29 +19,10 @@ std::string data_file(const std::string& name) {
 
 // The lists the program installs.
 const CleaningLists& shipped_lists() {
-    static const CleaningLists lists{
-        TrackingParameters::read(data_file("tracking-parameters.txt")),
-        WrapperLinks::read(data_file("wrapper-links.txt")),
-        {}};
+    static const CleaningLists lists{TrackingParameters::read(data_file("tracking-parameters.txt")),
+                                     WrapperLinks::read(data_file("wrapper-links.txt")),
+                                     {}};
     return lists;
-}
-
-struct Row {
-    const char* name;
-    std::string address;
-    std::string expected;
-    std::vector<std::string> removed;
-    std::vector<std::string> unwrapped = {};
-};
-
-void check_rows(const CleaningLists& lists, const std::vector<Row>& rows) {
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const CleanedAddress cleaned = clean_address(lists, row.address);
-        EXPECT_EQ(cleaned.address, row.expected);
-        EXPECT_EQ(cleaned.removed, row.removed);
-        EXPECT_EQ(cleaned.unwrapped, row.unwrapped);
-    }
 }
 
 TEST(LinkCleaner, ShippedLists) {
@@ -49,65 +32,111 @@ TEST(LinkCleaner, ShippedLists) {
     const std::string google =
         "https://www.google.com/url?sa=t&q=https%3A%2F%2Fexample.org%2Fx%3Futm_source%3Dg%26id%3D7"
         "&usg=AOv";
-    check_rows(shipped_lists(), {
-        {"kept in order", "https://a.example/p?a=1&utm_source=x&b=2&fbclid=y&c=3",
-         "https://a.example/p?a=1&b=2&c=3", {"utm_source=x", "fbclid=y"}},
-        {"each named one", "https://a.example/?gclid=1&dclid=2&msclkid=3&mc_eid=4&igshid=5&yclid=6"
-         "&_hsenc=7&spm=8&k=v", "https://a.example/?k=v",
-         {"gclid=1", "dclid=2", "msclkid=3", "mc_eid=4", "igshid=5", "yclid=6", "_hsenc=7",
-          "spm=8"}},
-        {"fragment kept", "https://a.example/p?utm_medium=m#utm_source=f&x",
-         "https://a.example/p#utm_source=f&x", {"utm_medium=m"}},
-        {"encoded & inside a value not split", "https://a.example/?q=a%26utm_source%3Dx&gclid=1",
-         "https://a.example/?q=a%26utm_source%3Dx", {"gclid=1"}},
-        {"names ignore case", "https://a.example/?UTM_Source=x&FbClId=y&z",
-         "https://a.example/?z", {"UTM_Source=x", "FbClId=y"}},
-        {"a prefix needs all of it", "https://a.example/?utmost=1&utm_=2&spam=3&gclidx=4",
-         "https://a.example/?utmost=1&spam=3&gclidx=4", {"utm_=2"}},
-        {"a name without a value", "https://a.example/?fbclid&a", "https://a.example/?a",
-         {"fbclid"}},
-        {"an encoded name", "https://a.example/?utm%5Fsource=x&a=1", "https://a.example/?a=1",
-         {"utm%5Fsource=x"}},
-        {"all removed: no ?", "https://a.example/p?fbclid=1#top", "https://a.example/p#top",
-         {"fbclid=1"}},
-        {"nothing removed: as written", "https://a.example/p?&&a=1&", "https://a.example/p?&&a=1&",
-         {}},
-        {"an empty query stays", "https://a.example/p?", "https://a.example/p?", {}},
-        {"userinfo and port stay", "https://u:p@a.example:8443/p?mc_eid=1",
-         "https://u:p@a.example:8443/p", {"mc_eid=1"}},
-        {"stray % kept", "https://a.example/?%=1&utm_source=%zz", "https://a.example/?%=1",
-         {"utm_source=%zz"}},
-        {"not UTF-8", "https://a.example/\xff?utm_source=1", "https://a.example/\xff",
-         {"utm_source=1"}},
-        {"other scheme", "ftp://a.example/?utm_source=1", "ftp://a.example/?utm_source=1", {}},
-        {"relative", "/p?utm_source=1", "/p?utm_source=1", {}},
-        {"no host", "https://?utm_source=1", "https://?utm_source=1", {}},
-        {"wrapper", google, "https://example.org/x?id=7", {"utm_source=g"}, {google}},
-        {"wrapper host ignores case",
-         "https://L.FACEBOOK.COM/l.php?u=https%3A%2F%2Fexample.org%2F&h=1",
-         "https://example.org/", {}, {"https://L.FACEBOOK.COM/l.php?u=https%3A%2F%2Fexample.org%2F&h=1"}},
-        {"wrapper in a wrapper",
-         "https://l.facebook.com/l.php?u=" "https%3A%2F%2Fwww.google.com%2Furl%3Fq%3Dhttps%253A%252F%252Fexample.org%252F",
-         "https://example.org/", {},
-         {"https://l.facebook.com/l.php?u=https%3A%2F%2Fwww.google.com%2Furl%3Fq%3Dhttps%253A%252F%252Fexample.org%252F",
-          "https://www.google.com/url?q=https%3A%2F%2Fexample.org%2F"}},
-        {"subdomain wrapper",
-         "https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fx.example%2F&data=1",
-         "https://x.example/", {},
-         {"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fx.example%2F&data=1"}},
-        {"target plain, not encoded", "https://out.reddit.com/t3_x?url=https://x.example/&token=1",
-         "https://x.example/", {},
-         {"https://out.reddit.com/t3_x?url=https://x.example/&token=1"}},
-        {"wrapper on another path", "https://www.google.com/search?q=https%3A%2F%2Fx.example%2F",
-         "https://www.google.com/search?q=https%3A%2F%2Fx.example%2F", {}},
-        {"target not http", "https://l.facebook.com/l.php?u=javascript%3Aalert(1)",
-         "https://l.facebook.com/l.php?u=javascript%3Aalert(1)", {}},
-        {"target with a control character",
-         "https://l.facebook.com/l.php?u=https%3A%2F%2Fx.example%2F%0Aa",
-         "https://l.facebook.com/l.php?u=https%3A%2F%2Fx.example%2F%0Aa", {}},
-        {"lookalike host", "https://l.facebook.com.evil.example/l.php?u=https%3A%2F%2Fx.example%2F",
-         "https://l.facebook.com.evil.example/l.php?u=https%3A%2F%2Fx.example%2F", {}},
-    });
+    test::check_cleaning_rows(
+        shipped_lists(),
+        {
+            {"kept in order",
+             "https://a.example/p?a=1&utm_source=x&b=2&fbclid=y&c=3",
+             "https://a.example/p?a=1&b=2&c=3",
+             {"utm_source=x", "fbclid=y"}},
+            {"each named one",
+             "https://a.example/?gclid=1&dclid=2&msclkid=3&mc_eid=4&igshid=5&yclid=6"
+             "&_hsenc=7&spm=8&k=v",
+             "https://a.example/?k=v",
+             {"gclid=1", "dclid=2", "msclkid=3", "mc_eid=4", "igshid=5", "yclid=6", "_hsenc=7",
+              "spm=8"}},
+            {"fragment kept",
+             "https://a.example/p?utm_medium=m#utm_source=f&x",
+             "https://a.example/p#utm_source=f&x",
+             {"utm_medium=m"}},
+            {"encoded & inside a value not split",
+             "https://a.example/?q=a%26utm_source%3Dx&gclid=1",
+             "https://a.example/?q=a%26utm_source%3Dx",
+             {"gclid=1"}},
+            {"names ignore case",
+             "https://a.example/?UTM_Source=x&FbClId=y&z",
+             "https://a.example/?z",
+             {"UTM_Source=x", "FbClId=y"}},
+            {"a prefix needs all of it",
+             "https://a.example/?utmost=1&utm_=2&spam=3&gclidx=4",
+             "https://a.example/?utmost=1&spam=3&gclidx=4",
+             {"utm_=2"}},
+            {"a name without a value",
+             "https://a.example/?fbclid&a",
+             "https://a.example/?a",
+             {"fbclid"}},
+            {"an encoded name",
+             "https://a.example/?utm%5Fsource=x&a=1",
+             "https://a.example/?a=1",
+             {"utm%5Fsource=x"}},
+            {"all removed: no ?",
+             "https://a.example/p?fbclid=1#top",
+             "https://a.example/p#top",
+             {"fbclid=1"}},
+            {"nothing removed: as written",
+             "https://a.example/p?&&a=1&",
+             "https://a.example/p?&&a=1&",
+             {}},
+            {"an empty query stays", "https://a.example/p?", "https://a.example/p?", {}},
+            {"userinfo and port stay",
+             "https://u:p@a.example:8443/p?mc_eid=1",
+             "https://u:p@a.example:8443/p",
+             {"mc_eid=1"}},
+            {"stray % kept",
+             "https://a.example/?%=1&utm_source=%zz",
+             "https://a.example/?%=1",
+             {"utm_source=%zz"}},
+            {"not UTF-8",
+             "https://a.example/\xff?utm_source=1",
+             "https://a.example/\xff",
+             {"utm_source=1"}},
+            {"other scheme", "ftp://a.example/?utm_source=1", "ftp://a.example/?utm_source=1", {}},
+            {"relative", "/p?utm_source=1", "/p?utm_source=1", {}},
+            {"no host", "https://?utm_source=1", "https://?utm_source=1", {}},
+            {"wrapper", google, "https://example.org/x?id=7", {"utm_source=g"}, {google}},
+            {"wrapper host ignores case",
+             "https://L.FACEBOOK.COM/l.php?u=https%3A%2F%2Fexample.org%2F&h=1",
+             "https://example.org/",
+             {},
+             {"https://L.FACEBOOK.COM/l.php?u=https%3A%2F%2Fexample.org%2F&h=1"}},
+            {"wrapper in a wrapper",
+             "https://l.facebook.com/l.php?u="
+             "https%3A%2F%2Fwww.google.com%2Furl%3Fq%3Dhttps%253A%252F%252Fexample.org%252F",
+             "https://example.org/",
+             {},
+             {"https://l.facebook.com/"
+              "l.php?u=https%3A%2F%2Fwww.google.com%2Furl%3Fq%3Dhttps%253A%252F%252Fexample.org%"
+              "252F",
+              "https://www.google.com/url?q=https%3A%2F%2Fexample.org%2F"}},
+            {"subdomain wrapper",
+             "https://eur01.safelinks.protection.outlook.com/"
+             "?url=https%3A%2F%2Fx.example%2F&data=1",
+             "https://x.example/",
+             {},
+             {"https://eur01.safelinks.protection.outlook.com/"
+              "?url=https%3A%2F%2Fx.example%2F&data=1"}},
+            {"target plain, not encoded",
+             "https://out.reddit.com/t3_x?url=https://x.example/&token=1",
+             "https://x.example/",
+             {},
+             {"https://out.reddit.com/t3_x?url=https://x.example/&token=1"}},
+            {"wrapper on another path",
+             "https://www.google.com/search?q=https%3A%2F%2Fx.example%2F",
+             "https://www.google.com/search?q=https%3A%2F%2Fx.example%2F",
+             {}},
+            {"target not http",
+             "https://l.facebook.com/l.php?u=javascript%3Aalert(1)",
+             "https://l.facebook.com/l.php?u=javascript%3Aalert(1)",
+             {}},
+            {"target with a control character",
+             "https://l.facebook.com/l.php?u=https%3A%2F%2Fx.example%2F%0Aa",
+             "https://l.facebook.com/l.php?u=https%3A%2F%2Fx.example%2F%0Aa",
+             {}},
+            {"lookalike host",
+             "https://l.facebook.com.evil.example/l.php?u=https%3A%2F%2Fx.example%2F",
+             "https://l.facebook.com.evil.example/l.php?u=https%3A%2F%2Fx.example%2F",
+             {}},
+        });
 }
 
 // Each wrapper carries the next one, ten deep: unwrapping stops after kMaxUnwraps.
@@ -116,8 +145,12 @@ TEST(LinkCleaner, UnwrappingStopsAtItsLimit) {
     for (int i = 0; i < 10; ++i) {
         std::string encoded;
         for (const char c : levels.back()) {
-            encoded += (c == ':' ? "%3A" : c == '/' ? "%2F" : c == '?' ? "%3F" : c == '%' ? "%25"
-                        : c == '=' ? "%3D" : std::string(1, c));
+            encoded += (c == ':'   ? "%3A"
+                        : c == '/' ? "%2F"
+                        : c == '?' ? "%3F"
+                        : c == '%' ? "%25"
+                        : c == '=' ? "%3D"
+                                   : std::string(1, c));
         }
         levels.push_back("https://l.facebook.com/l.php?u=" + encoded);
     }
