@@ -235,9 +235,10 @@ std::string InputDeadline::reason() const {
     return "timed out after " + std::to_string(seconds_) + " s";
 }
 
-LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
+LinkOutcome follow_chain(const std::string& given, const ChainRules& rules,
                          const HopFetcher& fetch) {
     LinkOutcome outcome;
+    const std::string start = rules.before_request ? rules.before_request(given) : given;
     if (auto reason = unrequestable(start)) {
         return failed(std::move(outcome), *reason);
     }
@@ -296,9 +297,12 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
         if (holds_controls(target->address)) {
             return failed_at_hop(std::move(outcome), std::string(kControlInTarget));
         }
-        const auto next = curl::resolve_url_reference(url, target->address);
+        auto next = curl::resolve_url_reference(url, target->address);
         if (!next) {
             return failed_at_hop(std::move(outcome), unusable_target_reason(target->address));
+        }
+        if (rules.before_request) {
+            next = rules.before_request(*next);
         }
         if (auto reason = unrequestable(*next)) {
             return failed_at_hop(std::move(outcome), *reason);
@@ -313,9 +317,10 @@ LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
     }
 }
 
-LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch,
+LinkOutcome first_hop(const std::string& given, bool raw, const HopFetcher& fetch,
                       const ChainRules& rules) {
     LinkOutcome outcome;
+    const std::string link = rules.before_request ? rules.before_request(given) : given;
     if (auto reason = unrequestable(link)) {
         return failed(std::move(outcome), *reason);
     }

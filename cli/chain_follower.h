@@ -83,6 +83,8 @@ struct ChainRules {
     // Asked before each request of follow_chain: a reason ends the chain there, that address
     // being the result, never requested (--shorteners-only). None: every hop is asked.
     std::function<std::optional<std::string>(const std::string& address)> stop_before = nullptr;
+    // What each address becomes before it is requested (--clean-hops); none: itself.
+    std::function<std::string(const std::string&)> before_request = {};
 };
 
 // Follows the chain from an absolute address, one request per hop, until an answer that

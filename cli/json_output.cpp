@@ -37,6 +37,15 @@ nlohmann::ordered_json text_value(const std::string& text) {
     return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
 }
 
+// What --clean took out: {"from": the result before, "removed": [...], "unwrapped":
+// [...], "tracker": a provider's name or null}.
+nlohmann::ordered_json cleaning_value(const Cleaning& cleaning) {
+    return {{"from", cleaning.original},
+            {"removed", cleaning.removed},
+            {"unwrapped", cleaning.unwrapped},
+            {"tracker", text_value(cleaning.tracker)}};
+}
+
 }  // namespace
 
 std::string json_line(const Record& record) {
@@ -70,6 +79,9 @@ std::string json_line(const Record& record) {
         line["stopped"] = record.stop ? nlohmann::ordered_json{{"at", record.stop->address},
                                                                {"reason", record.stop->reason}}
                                       : nlohmann::ordered_json(nullptr);
+    }
+    if (record.cleaning) {
+        line["cleaned"] = cleaning_value(*record.cleaning);
     }
     // Servers send bytes that are not UTF-8; they become U+FFFD rather than end the run.
     std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

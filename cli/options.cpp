@@ -216,7 +216,9 @@ Invocation parse_command_line(int argc, const char* const* argv) {
                     "\nWith --flags each hop and the record also hold flags and details (see "
                     "'brevora-cli check --help');\nwith --shorteners-only the record's stopped "
                     "is {\"at\":ADDRESS,\"reason\":\"not a known shortener\"}\nwhen the chain "
-                    "was stopped before an address, else null.\n"
+                    "was stopped before an address, else null. With --clean a record with a\n"
+                    "result also holds cleaned: from (the result before), removed, unwrapped and\n"
+                    "tracker (see the manual page).\n"
                     "A final page of 400 or more counts as a result unless --fail.\n\n" +
                     kExitStatusHelp);
     resolve

@@ -29,6 +29,14 @@ struct ChainStop {
     std::string reason;  // "not a known shortener"
 };
 
+// What --clean took out of a result.
+struct Cleaning {
+    std::string original;                // the result before cleaning
+    std::vector<std::string> removed;    // parameters and texts taken out, as written
+    std::vector<std::string> unwrapped;  // wrapper addresses the result was taken out of
+    std::string tracker;                 // the rules' provider naming the site a tracker
+};
+
 // What became of one input, the unit every output format writes. All strings are UTF-8.
 struct Record {
     std::string input;                 // the input line, trimmed
@@ -48,6 +56,7 @@ struct Record {
     // when it ended on its own).
     bool report_stop = false;
     std::optional<ChainStop> stop;
+    std::optional<Cleaning> cleaning;  // with --clean: set when there is a result
 };
 
 }  // namespace brevora::cli

@@ -11,6 +11,7 @@
 #include "cli/hop_attempts.h"
 #include "cli/hop_fetch.h"
 #include "cli/host_gate.h"
+#include "cli/link_cleaning.h"
 #include "cli/messages.h"
 #include "cli/option_values.h"
 #include "cli/record_signals.h"
@@ -130,6 +131,18 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
                     "no bound)")
         ->transform(decimal_number(0.001, 100000, "0.001 to 100000"))
         ->option_text("R");
+    command.add_flag("--clean", options.clean,
+                     "take tracking out of the result printed: unwrap known click-through "
+                     "addresses and remove tracking parameters (utm_*, fbclid, ...), without a "
+                     "request; the addresses requested stay as they are");
+    command.add_flag("--clean-hops", options.clean_hops,
+                     "clean each address before it is requested too (implies --clean)");
+    command
+        .add_option("--rules", options.rules_file,
+                    "also clean by the rules in this ClearURLs-format JSON file (with --clean "
+                    "or --clean-hops)")
+        ->check(CLI::ExistingFile)
+        ->option_text("FILE");
 }
 
 std::optional<std::string> check_resolve_options(const CLI::App& command, ResolveOptions& options) {
@@ -160,6 +173,9 @@ std::optional<std::string> check_resolve_options(const CLI::App& command, Resolv
     }
     if (options.raw && (options.flags || !options.fail_on.empty())) {
         return "--raw cannot be used with --flags or --fail-on: a raw Location may be relative";
+    }
+    if (!options.rules_file.empty() && !options.clean && !options.clean_hops) {
+        return "--rules needs --clean or --clean-hops: the rules are for cleaning";
     }
     if (options.user_agent) {
         if (auto error = user_agent_error(*options.user_agent)) {
@@ -202,6 +218,24 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     // As curl: --proxy, else the environment's; --noproxy, else no_proxy.
     settings.proxy_from_environment = true;
     settings.no_proxy = options.no_proxy;
+    std::optional<CleaningLists> cleaning;
+    // --shorteners-only unwraps a known click-through address offline, as --clean does.
+    if (options.clean || options.clean_hops || options.shorteners_only) {
+        cleaning = load_cleaning_lists(options.rules_file);
+        if (!cleaning) {
+            return kExitUsage;
+        }
+    }
+    const auto before_request = [&](const std::string& address) -> std::string {
+        if (options.clean_hops) {
+            return clean_address(*cleaning, address).address;
+        }
+        // A wrapper is no shortener, yet it names its target without being asked.
+        if (options.shorteners_only && !on_shortener_host(address, *shorteners)) {
+            return unwrap_offline(*cleaning, address).value_or(address);
+        }
+        return address;
+    };
     // The gate, not the number of tasks, bounds the requests in flight: inputs waiting for
     // a busy or held host wait on tasks of their own, so that the others go on.
     HostGate gate({.in_flight = common.jobs, .per_host = options.per_host, .rate = options.rate});
@@ -223,6 +257,9 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
                          .deadline = &deadline,
                          .script = !options.no_script,
                          .canonical = options.canonical};
+        if (options.clean_hops || options.shorteners_only) {
+            rules.before_request = before_request;
+        }
         if (options.shorteners_only) {
             rules.stop_before = [&](const std::string& address) -> std::optional<std::string> {
                 if (on_shortener_host(address, *shorteners)) {
@@ -235,6 +272,9 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
                                              : first_hop(item.address, options.raw, fetch, rules);
         Record record = record_of(item.text, std::move(outcome));
         record.report_stop = options.shorteners_only;
+        if (options.clean || options.clean_hops) {
+            clean_result(*cleaning, record);
+        }
         if (signals) {
             add_record_signals(record, &*shorteners, options.failing);
         }

@@ -35,6 +35,9 @@ struct ResolveOptions {
     SignalSet failing;             // read from it
     std::string shorteners_file;   // --shorteners: in place of the installed list
     bool shorteners_only = false;  // with -L, ask only addresses on shortener hosts
+    bool clean = false;            // --clean: the result printed cleaned
+    bool clean_hops = false;       // --clean-hops: each hop too, before its request
+    std::string rules_file;        // --rules: ClearURLs rules; empty: none
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);

@@ -5,11 +5,8 @@
 #include <sstream>
 
 #include "cli/ascii_text.h"
+#include "cli/data_files.h"
 #include "platform/charset/ascii_case.h"
-
-#ifndef BREVORA_SHORTENERS_FROM_PROGRAM
-#define BREVORA_SHORTENERS_FROM_PROGRAM "../share/brevora/shorteners.txt"
-#endif
 
 namespace brevora::cli {
 namespace {
@@ -72,12 +69,7 @@ bool ShortenerList::holds(std::string_view host) const {
 }
 
 std::string installed_shortener_file() {
-    std::error_code failure;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
-    if (failure) {
-        return BREVORA_SHORTENERS_FROM_PROGRAM;
-    }
-    return (program.parent_path() / BREVORA_SHORTENERS_FROM_PROGRAM).lexically_normal().string();
+    return (data_folder() / "shorteners.txt").string();
 }
 
 std::optional<ShortenerList> read_shortener_file(const std::string& path, std::string& error) {

@@ -22,12 +22,14 @@ bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view pre
            equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
+char ascii_lowercase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string ascii_lowercase(std::string_view text) {
     std::string lowered(text);
     for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = ascii_lowercase(c);
     }
     return lowered;
 }

@@ -15,6 +15,7 @@ bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view pre
 
 // The text with ASCII letters lower-cased and every other byte as it is (host names, schemes).
 std::string ascii_lowercase(std::string_view text);
+char ascii_lowercase(char c);
 
 // Whether every unit is below 0x80. ASCII reads the same in every form the program converts
 // between (GB18030, UTF-8, UTF-16), and most strings it converts (addresses, header lines,

@@ -1,6 +1,7 @@
 #include "platform/regex/pattern.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -38,7 +39,8 @@ PCRE2_SPTR units(std::u16string_view text) {
     return reinterpret_cast<PCRE2_SPTR>(text.data());
 }
 
-Code compile(std::u16string_view pattern, bool ignore_case, bool multiline) {
+Code compile(std::u16string_view pattern, bool ignore_case, bool multiline,
+             std::string* why = nullptr) {
     const CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) {
         return nullptr;
@@ -56,8 +58,19 @@ Code compile(std::u16string_view pattern, bool ignore_case, bool multiline) {
     }
     int error = 0;
     PCRE2_SIZE error_offset = 0;
-    return Code(pcre2_compile(units(pattern), pattern.size(), options, &error, &error_offset,
-                              context.get()));
+    Code code(pcre2_compile(units(pattern), pattern.size(), options, &error, &error_offset,
+                            context.get()));
+    if (!code && why != nullptr) {
+        std::array<PCRE2_UCHAR, 256> message{};
+        const int length = pcre2_get_error_message(error, message.data(), message.size());
+        why->clear();
+        for (int i = 0; i < length; ++i) {
+            // PCRE2's messages are ASCII.
+            why->push_back(static_cast<char>(message[static_cast<std::size_t>(i)] & 0x7f));
+        }
+        *why += " at " + std::to_string(error_offset);
+    }
+    return code;
 }
 
 // Compiled patterns by pattern and flags, shared by every object of the process: callers
@@ -143,6 +156,44 @@ int match_at(const pcre2_code* code, bool jit, std::u16string_view subject, std:
 }
 
 }  // namespace
+
+SharedCode compile_unshared(std::u16string_view pattern, bool ignore_case, std::string* why) {
+    Code compiled = compile(pattern, ignore_case, false, why);
+    if (!compiled) {
+        return nullptr;
+    }
+    pcre2_jit_compile(compiled.get(), PCRE2_JIT_COMPLETE);
+    return SharedCode(compiled.release(), pcre2_code_free);
+}
+
+PaddedSubject::PaddedSubject(std::u16string&& text)
+    : units_(std::move(text)), size_(units_.size()) {
+    units_.append(kJitReadsPastEnd, u'\0');
+}
+
+PaddedSubject::PaddedSubject(std::u16string_view text) : size_(text.size()) {
+    units_.reserve(text.size() + kJitReadsPastEnd);
+    units_.assign(text);
+    units_.append(kJitReadsPastEnd, u'\0');
+}
+
+std::optional<bool> test(const pcre2_code* code, const PaddedSubject& subject) {
+    // One pair is enough to learn whether it matched: a match whose groups do not fit is
+    // still reported, as 0.
+    thread_local const MatchData data(pcre2_match_data_create(1, nullptr));
+    pcre2_match_context* const context = bounded_context();
+    if (!data || context == nullptr) {
+        return std::nullopt;
+    }
+    const int rc = match_at(code, has_jit_code(code), subject.view(), 0, data.get(), context);
+    if (rc == PCRE2_ERROR_NOMATCH) {
+        return false;
+    }
+    if (rc < 0) {
+        return std::nullopt;
+    }
+    return true;
+}
 
 SharedCode compiled_pattern(std::u16string_view pattern, bool ignore_case, bool multiline) {
     static CodeCache cache;

@@ -30,6 +30,29 @@ using Found = std::vector<Span>;
 // does not compile.
 SharedCode compiled_pattern(std::u16string_view pattern, bool ignore_case, bool multiline);
 
+// A pattern compiled for the caller alone, outside the shared cache (a rules file holds
+// far more patterns than the cache keeps); null when it does not compile, and then `why`
+// (if given) says why in PCRE2's words with the offset in code units.
+SharedCode compile_unshared(std::u16string_view pattern, bool ignore_case,
+                            std::string* why = nullptr);
+
+// One subject to match many patterns against, held with the zeroed units JIT code may read
+// past its end, so that no match copies it.
+class PaddedSubject {
+public:
+    explicit PaddedSubject(std::u16string_view text);
+    explicit PaddedSubject(std::u16string&& text);  // padded in place
+    std::u16string_view view() const { return std::u16string_view(units_).substr(0, size_); }
+
+private:
+    std::u16string units_;
+    std::size_t size_ = 0;
+};
+
+// Whether the pattern matches somewhere in the subject, or nullopt when a bound was hit or
+// memory ran out. Allocates nothing per call.
+std::optional<bool> test(const pcre2_code* code, const PaddedSubject& subject);
+
 // Every match (only the first unless `global`), or nullopt when matching failed: a bound was
 // hit or memory ran out. Where PCRE2 made machine code for the pattern, a run near the match
 // limit may be answered where the interpreter alone would fail (see pattern.cpp).

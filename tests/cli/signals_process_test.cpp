@@ -291,6 +291,22 @@ TEST_F(ShortenersOnlyProcessTest, TheFirstOtherHostIsTheResultAndNeverAsked) {
     EXPECT_EQ(asked[1].path, "/s2");
 }
 
+// A click-through wrapper is no shortener, but it names its target without being asked:
+// the chain goes on to that target (here a shortener again) and never asks the wrapper.
+TEST_F(ShortenersOnlyProcessTest, AWrapperIsUnwrappedWithoutARequest) {
+    const std::string wrapper = "https://www.google.com/url?q=http%3A%2F%2F127.0.0.1%3A" +
+                                std::to_string(server.port()) + "%2Fs2";
+    server.route("/wrap", TestServer::reply("302 Found", "Location: " + wrapper + "\r\n"));
+    const CliRun run = run_cli(
+        {"resolve", "-L", "--shorteners-only", "--shorteners", list.path(), server.url("/wrap")});
+    EXPECT_EQ(run.out, destination() + "\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<Request> asked = server.requests();
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[0].path, "/wrap");
+    EXPECT_EQ(asked[1].path, "/s2");
+}
+
 TEST_F(ShortenersOnlyProcessTest, JsonSaysWhereAndWhyTheChainStopped) {
     const CliRun run = run_cli({"resolve", "-L", "--json", "--shorteners-only", "--shorteners",
                                 list.path(), server.url("/s1"), server.url("/final")});
@@ -356,6 +372,11 @@ TEST_F(ShortenersOnlyProcessTest, TheInstalledListIsTheOneBesideTheProgram) {
 
     std::filesystem::create_directories(list_file.parent_path());
     std::ofstream(list_file, std::ios::binary) << "127.0.0.1\n";
+    // The wrapper list too: an address off the shorteners is unwrapped before it is judged.
+    for (const char* name : {"tracking-parameters.txt", "wrapper-links.txt"}) {
+        std::filesystem::copy_file(std::filesystem::path(BREVORA_SOURCE_DATA_DIR) / name,
+                                   list_file.parent_path() / name);
+    }
     const CliRun found =
         ChildProcess({program.string(), "resolve", "-L", "--shorteners-only", server.url("/s1")})
             .finish();

@@ -30,6 +30,8 @@ constexpr InstalledFile kInstalledFiles[] = {
     {"share/metainfo/io.github.brevora.Brevora.metainfo.xml", 0},
     {"share/man/man1/brevora.1.gz", 0},
     {"share/doc/brevora/copyright", 0},
+    {"share/brevora/tracking-parameters.txt", 0},
+    {"share/brevora/wrapper-links.txt", 0},
 };
 
 constexpr char kDesktopEntry[] = "share/applications/io.github.brevora.Brevora.desktop";
@@ -80,6 +82,20 @@ TEST_F(InstallTest, PutsEveryFileInPlace) {
     }
     EXPECT_TRUE(QFileInfo(installed("bin/brevora")).isExecutable());
 }
+
+#ifdef BREVORA_WITH_CLI
+// The installed command-line program finds the lists --clean reads where they were
+// installed: the run gets as far as its request (nothing listens on port 1).
+TEST_F(InstallTest, InstalledCommandLineProgramFindsItsLists) {
+    QProcess cli;
+    cli.start(installed("bin/brevora-cli"), {QStringLiteral("resolve"), QStringLiteral("--clean"),
+                                             QStringLiteral("http://127.0.0.1:1/?utm_source=x")});
+    ASSERT_TRUE(cli.waitForFinished(60'000));
+    const std::string err = cli.readAllStandardError().toStdString();
+    EXPECT_EQ(cli.exitCode(), 1) << err;
+    EXPECT_NE(err.find("could not connect"), std::string::npos) << err;
+}
+#endif
 
 TEST_F(InstallTest, DesktopEntryStartsTheInstalledProgramWithItsIcon) {
     const QString entry = installed(kDesktopEntry);
