@@ -10,13 +10,26 @@
 namespace brevora::cli {
 
 int run_over_inputs(const CommonOptions& options, const InputWork& work) {
+    return run_over_inputs(options, {}, work);
+}
+
+int run_over_inputs(const CommonOptions& options, const OutputStop& stop, const InputWork& work) {
     InputSource inputs =
         options.inputs.empty() ? InputSource(std::cin) : InputSource(options.inputs, std::cin);
     ProgressLine progress(!options.quiet && stderr_is_terminal(), inputs.total(),
                           stdout_is_terminal());
     std::size_t failed = 0;
+    bool stopped = false;
     const auto sink = [&](const Record& record) {
         progress.before_output();
+        if (stop) {
+            if (std::optional<std::string> reason = stop(record)) {
+                flush_output();
+                tell(*reason);
+                stopped = true;
+                return false;
+            }
+        }
         if (!write_output(format_record(options.format, record, options.columns))) {
             return false;
         }
@@ -40,7 +53,9 @@ int run_over_inputs(const CommonOptions& options, const InputWork& work) {
     const BatchSettings settings{options.jobs, options.format == OutputFormat::json};
     run_batch(inputs, settings, work, sink, idle);
     progress.finish();
-    return finish_output(failed == 0 ? kExitAllResolved : kExitSomeFailed);
+    return finish_output(stopped       ? kExitStoreError
+                         : failed == 0 ? kExitAllResolved
+                                       : kExitSomeFailed);
 }
 
 }  // namespace brevora::cli

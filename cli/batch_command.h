@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "cli/batch_runner.h"
 #include "cli/common_options.h"
 
@@ -10,5 +14,11 @@ namespace brevora::cli {
 // input order, each failure told on standard error ("<input>: <reason>") unless quiet, the
 // progress line on a terminal. Returns the exit status.
 int run_over_inputs(const CommonOptions& options, const InputWork& work);
+
+// Why output must stop before this record (it could not be kept); nothing to go on.
+using OutputStop = std::function<std::optional<std::string>(const Record& record)>;
+// As above; a record `stop` names is not written: its reason is told, the batch ends and
+// the exit status is kExitStoreError.
+int run_over_inputs(const CommonOptions& options, const OutputStop& stop, const InputWork& work);
 
 }  // namespace brevora::cli

@@ -36,6 +36,8 @@ std::string_view failure_text(TransferFailure failure) {
             return "could not resolve proxy";
         case TransferFailure::proxy_connect:
             return "could not connect to proxy";
+        case TransferFailure::not_in_store:
+            return "not in the store";
     }
     return "failed";
 }

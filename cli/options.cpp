@@ -32,7 +32,8 @@ constexpr const char* kJsonRecordHelp =
 
 constexpr const char* kExitStatusHelp =
     "Exit status: 0 every input gave a result, 1 at least one gave none, 2 usage error,\n"
-    "3 standard output could not be written (a full disk).";
+    "3 standard output could not be written (a full disk), 4 the --store file could not be\n"
+    "written.";
 
 void add_common_options(CLI::App& command, CommonOptions& options) {
     command.add_flag("--tsv", options.tsv, "write input, tab, result");

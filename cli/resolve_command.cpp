@@ -3,13 +3,20 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <unordered_set>
 
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
+#include "cli/exit_status.h"
 #include "cli/header_argument.h"
 #include "cli/hop_fetch.h"
+#include "cli/messages.h"
 #include "cli/option_values.h"
+#include "cli/record_store.h"
 #include "platform/charset/ascii_case.h"
+#include "text/control_escape.h"
 
 namespace brevora::cli {
 
@@ -29,6 +36,33 @@ curl::HeaderLines own_headers(const ResolveOptions& options) {
         lines.emplace(lines.begin(), "User-Agent", *options.user_agent);
     }
     return lines;
+}
+
+// The options that shape a record, as a store tells records of different runs apart: a
+// record made without -L is no answer for a run with it. The output format is not one.
+std::string store_kind(const ResolveOptions& options) {
+    std::string kind = "resolve";
+    if (options.follow) {
+        kind += " -L --max-hops " + std::to_string(options.max_hops);
+    }
+    kind += options.raw ? " --raw" : "";
+    kind += options.fail ? " --fail" : "";
+    if (options.user_agent) {
+        kind += " -A '" + *options.user_agent + "'";
+    }
+    for (const std::string& header : options.headers) {
+        kind += " -H '" + header + "'";
+    }
+    return kind;
+}
+
+std::int64_t oldest_kept_ms(const StoreOptions& options) {
+    if (!options.max_age_seconds) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return now.count() - *options.max_age_seconds * 1000;
 }
 
 }  // namespace
@@ -74,6 +108,7 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
                      "write the final HTTP status as one more field (empty when no response "
                      "came): result, status; with --tsv input, result, status; with --chain "
                      "after the result");
+    add_store_options(command, options.store);
 }
 
 std::optional<std::string> check_resolve_options(const CLI::App& command,
@@ -92,6 +127,9 @@ std::optional<std::string> check_resolve_options(const CLI::App& command,
     }
     if (options.status && command.count("--json") > 0) {
         return "--status cannot be used with --json: a JSON record holds the status";
+    }
+    if (auto error = check_store_options(options.store)) {
+        return error;
     }
     if (options.user_agent) {
         if (auto error = user_agent_error(*options.user_agent)) {
@@ -114,7 +152,39 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     // As curl: --proxy, else the environment's; --noproxy, else no_proxy.
     settings.proxy_from_environment = true;
     settings.no_proxy = options.no_proxy;
-    return run_over_inputs(common, [&](const InputItem& item) {
+    const StoreOptions& kept = options.store;
+    std::unique_ptr<RecordStore> store;
+    if (!kept.path.empty()) {
+        auto opened = RecordStore::open(
+            kept.path, kept.offline ? RecordStore::Use::replay : RecordStore::Use::write);
+        if (const auto* refusal = std::get_if<std::string>(&opened)) {
+            tell("--store " + escape_controls(kept.path) + ": " + *refusal);
+            return kExitUsage;
+        }
+        store = std::move(std::get<0>(opened));
+    }
+    const bool saving = store != nullptr && !kept.offline;
+    const std::string kind = store_kind(options);
+    const std::int64_t oldest_ms = oldest_kept_ms(kept);
+    // Inputs whose records could not be kept: output stops before the first of them, so
+    // that what was printed is what a rerun finds.
+    std::unordered_set<std::string> unsaved;
+    std::string unsaved_reason;
+    const auto stop = [&](const Record& record) -> std::optional<std::string> {
+        if (unsaved.empty() || !unsaved.contains(record.input)) {
+            return std::nullopt;
+        }
+        return "--store " + escape_controls(kept.path) + ": cannot keep the record of " +
+               escape_controls(record.input) + ": " + unsaved_reason;
+    };
+    return run_over_inputs(common, stop, [&](const InputItem& item) {
+        if (saving && !kept.refresh) {
+            if (std::optional<Record> found = store->find(kind, item.key, oldest_ms)) {
+                found->input = item.text;
+                return std::move(*found);
+            }
+        }
+        std::vector<Exchange> exchanges;
         // Every hop gets what is left of the input's time, so that a server dripping its
         // answer, or a chain of slow hops, cannot hold the input longer than --max-time.
         const InputDeadline deadline(options.max_time_seconds);
@@ -124,6 +194,8 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         const HopFetcher fetch = [&](const std::string& url) {
             NetworkSettings hop_settings = settings;
             hop_settings.cookies = &cookies;
+            hop_settings.exchanges = saving ? &exchanges : nullptr;
+            hop_settings.replay = kept.offline ? store.get() : nullptr;
             // At least 1 ms: 0 would mean no bound.
             hop_settings.total_timeout_ms =
                 static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
@@ -133,7 +205,17 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
             .max_hops = options.max_hops, .fail_status = options.fail, .deadline = &deadline};
         LinkOutcome outcome = options.follow ? follow_chain(item.address, rules, fetch)
                                              : first_hop(item.address, options.raw, fetch, rules);
-        return record_of(item.text, std::move(outcome));
+        Record record = record_of(item.text, std::move(outcome));
+        if (saving && unsaved.empty()) {
+            if (std::optional<std::string> failed =
+                    store->save(kind, item.key, record, exchanges)) {
+                unsaved.insert(record.input);
+                unsaved_reason = *failed;
+            }
+        } else if (saving) {
+            unsaved.insert(record.input);
+        }
+        return record;
     });
 }
 

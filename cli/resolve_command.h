@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/common_options.h"
+#include "cli/store_options.h"
 
 namespace CLI {
 class App;
@@ -23,6 +24,7 @@ struct ResolveOptions {
     std::optional<std::string> user_agent;  // -A: the User-Agent of every hop ("": none)
     std::vector<std::string> headers;       // -H arguments as given, in order
     std::optional<std::string> no_proxy;    // --noproxy: in place of no_proxy
+    StoreOptions store;                     // --store and how it is used
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);

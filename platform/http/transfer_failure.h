@@ -23,6 +23,7 @@ enum class TransferFailure : int {
     head_too_large,      // a response head, or one line of it, passed libcurl's bound
     proxy_resolve,       // the proxy's host name did not resolve
     proxy_connect,       // no connection to the proxy (refused, unreachable)
+    not_in_store,        // nothing may be requested, and no answer was kept for it
 };
 
 }  // namespace brevora

@@ -1,0 +1,392 @@
+#include "cli/record_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/failure_text.h"
+#include "platform/sqlite/database.h"
+#include "platform/sqlite/file_lock.h"
+
+namespace brevora::cli {
+namespace {
+
+// Version 1. Times are milliseconds since 1970-01-01 UTC.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE records (
+    id INTEGER PRIMARY KEY,
+    kind TEXT NOT NULL,
+    key TEXT NOT NULL,
+    input TEXT NOT NULL,
+    result TEXT,
+    status INTEGER,
+    error TEXT,
+    record TEXT NOT NULL,
+    made_ms INTEGER NOT NULL
+);
+CREATE INDEX records_by_key ON records (key, kind, id);
+CREATE TABLE exchanges (
+    id INTEGER PRIMARY KEY,
+    record_id INTEGER NOT NULL REFERENCES records (id),
+    method TEXT NOT NULL,
+    url TEXT NOT NULL,
+    request_headers TEXT NOT NULL,
+    status INTEGER,
+    response_headers TEXT,
+    body BLOB,
+    failure TEXT,
+    cookies TEXT,
+    started_ms INTEGER NOT NULL,
+    duration_ms INTEGER NOT NULL
+);
+CREATE INDEX exchanges_by_request ON exchanges (url, method, id);
+CREATE INDEX exchanges_by_record ON exchanges (record_id);
+)sql";
+
+using Json = nlohmann::ordered_json;
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::uint32_t big_endian(const std::array<unsigned char, 100>& header, std::size_t at) {
+    return static_cast<std::uint32_t>(header[at]) << 24 |
+           static_cast<std::uint32_t>(header[at + 1]) << 16 |
+           static_cast<std::uint32_t>(header[at + 2]) << 8 | header[at + 3];
+}
+
+// Judged from the file's first 100 bytes alone, before SQLite opens it for writing: a file
+// that is not ours is refused without a library that might recover, convert or extend it.
+std::optional<std::string> refusal_from_header(const std::string& path, std::uintmax_t size) {
+    std::array<unsigned char, 100> header{};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) {
+        return "not a Brevora store (not an SQLite database)";
+    }
+    static constexpr std::string_view kMagic("SQLite format 3\0", 16);
+    if (std::string_view(reinterpret_cast<const char*>(header.data()), kMagic.size()) != kMagic) {
+        return "not a Brevora store (not an SQLite database)";
+    }
+    if (big_endian(header, 68) != kStoreApplicationId) {
+        return "not a Brevora store (another SQLite database)";
+    }
+    const std::uint32_t version = big_endian(header, 60);
+    if (version > kStoreSchema) {
+        return "a newer Brevora store (schema " + std::to_string(version) +
+               "); this brevora-cli reads schema " + std::to_string(kStoreSchema);
+    }
+    // The page count is the header's own only while its change counter matches.
+    std::uint32_t page_size = static_cast<std::uint32_t>(header[16]) << 8 | header[17];
+    if (page_size == 1) {
+        page_size = 65536;
+    }
+    const std::uint32_t pages = big_endian(header, 28);
+    if (pages > 0 && big_endian(header, 24) == big_endian(header, 92) &&
+        size < static_cast<std::uintmax_t>(pages) * page_size) {
+        return "a damaged Brevora store (truncated)";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> damage(sqlite::Database& database) {
+    sqlite::Result<sqlite::Statement> check = database.prepare("PRAGMA quick_check");
+    if (!check) {
+        return check.error().message;
+    }
+    sqlite::Result<bool> row = check->step();
+    if (!row) {
+        return row.error().message;
+    }
+    if (!*row || check->text(0) != "ok") {
+        return *row ? check->text(0) : "no answer to the check";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct RecordStore::Parts {
+    sqlite::FileLock lock;
+    sqlite::Database database;
+    std::optional<sqlite::Statement> find;
+    std::optional<sqlite::Statement> add_record;
+    std::optional<sqlite::Statement> add_exchange;
+    std::optional<sqlite::Statement> answer;
+};
+
+RecordStore::RecordStore(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+RecordStore::~RecordStore() = default;
+
+std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const std::string& path,
+                                                                          Use use) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    const bool exists = std::filesystem::exists(status);
+    if (exists && !std::filesystem::is_regular_file(status)) {
+        return std::string("not a Brevora store (not a regular file)");
+    }
+    if (!exists && use == Use::replay) {
+        return std::string("no such file");
+    }
+    const bool writing = use == Use::write;
+    if (!exists) {
+        // Created empty; SQLite writes the first page with the schema below.
+        std::ofstream created(path, std::ios::app);
+        if (!created) {
+            return std::string("cannot be created");
+        }
+    }
+    std::optional<sqlite::FileLock> lock = sqlite::FileLock::take(
+        path, writing ? sqlite::FileLock::Kind::exclusive : sqlite::FileLock::Kind::shared,
+        kStorePatience);
+    if (!lock) {
+        return "in use by another run (waited " + std::to_string(kStorePatience.count() / 1000) +
+               " s)";
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        return error.message();
+    }
+    if (size > 0) {
+        if (auto refusal = refusal_from_header(path, size)) {
+            return *refusal;
+        }
+    }
+    sqlite::Result<sqlite::Database> database = sqlite::Database::open(
+        path, writing ? sqlite::OpenMode::read_write : sqlite::OpenMode::read_only);
+    if (!database) {
+        return database.error().message;
+    }
+    database->wait_for_locks(kStorePatience);
+    // A new store's first pages may still be in its WAL only: what SQLite reads decides.
+    sqlite::Result<std::int64_t> version = database->integer("PRAGMA user_version");
+    sqlite::Result<std::int64_t> application = database->integer("PRAGMA application_id");
+    sqlite::Result<std::int64_t> tables = database->integer("SELECT count(*) FROM sqlite_master");
+    if (!version || !application || !tables) {
+        const sqlite::Error& failure = !version       ? version.error()
+                                       : !application ? application.error()
+                                                      : tables.error();
+        return failure.not_db() ? "a damaged Brevora store (" + failure.message + ")"
+                                : failure.message;
+    }
+    const bool fresh = *version == 0 && *application == 0 && *tables == 0;
+    if (!fresh) {
+        if (*application != kStoreApplicationId) {
+            return std::string("not a Brevora store (another SQLite database)");
+        }
+        if (*version > kStoreSchema || *version < 1) {
+            return "a Brevora store of schema " + std::to_string(*version) +
+                   "; this brevora-cli reads schema " + std::to_string(kStoreSchema);
+        }
+        if (auto damaged = damage(*database)) {
+            return "a damaged Brevora store (" + *damaged + ")";
+        }
+    } else if (!writing) {
+        return std::string("an empty store");
+    } else {
+        if (sqlite::Status failed = database->execute("PRAGMA journal_mode=WAL")) {
+            return failed->message;
+        }
+        sqlite::Transaction transaction(*database);
+        sqlite::Status failed = transaction.begun();
+        if (!failed) {
+            failed = database->execute(std::string(kSchema) + "PRAGMA application_id=" +
+                                       std::to_string(kStoreApplicationId) +
+                                       "; PRAGMA user_version=" + std::to_string(kStoreSchema));
+        }
+        if (!failed) {
+            failed = transaction.commit();
+        }
+        if (failed) {
+            return failed->message;
+        }
+    }
+    if (writing) {
+        // A commit is in the WAL before the run goes on; the WAL reaches the disk at each
+        // checkpoint. A power cut loses at most the last transactions, never a part of one.
+        if (sqlite::Status failed = database->execute("PRAGMA synchronous=NORMAL")) {
+            return failed->message;
+        }
+    }
+    auto parts =
+        std::make_unique<Parts>(Parts{std::move(*lock), std::move(*database), {}, {}, {}, {}});
+    const auto prepare = [&](std::optional<sqlite::Statement>& into,
+                             std::string_view sql) -> std::optional<std::string> {
+        sqlite::Result<sqlite::Statement> statement = parts->database.prepare(sql);
+        if (!statement) {
+            return statement.error().message;
+        }
+        into.emplace(std::move(*statement));
+        return std::nullopt;
+    };
+    for (auto failed :
+         {prepare(parts->find,
+                  "SELECT record FROM records WHERE key = ?1 AND kind = ?2 AND made_ms >= ?3 "
+                  "AND (status IS NOT NULL OR error IS NULL) ORDER BY id DESC LIMIT 1"),
+          prepare(parts->answer,
+                  "SELECT method, status, response_headers, body, failure, cookies FROM "
+                  "exchanges WHERE url = ?1 AND method = ?2 ORDER BY id DESC LIMIT 1")}) {
+        if (failed) {
+            return "a damaged Brevora store (" + *failed + ")";
+        }
+    }
+    if (writing) {
+        for (auto failed :
+             {prepare(parts->add_record,
+                      "INSERT INTO records (kind, key, input, result, status, error, record, "
+                      "made_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+              prepare(parts->add_exchange,
+                      "INSERT INTO exchanges (record_id, method, url, request_headers, status, "
+                      "response_headers, body, failure, cookies, started_ms, duration_ms) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")}) {
+            if (failed) {
+                return "a damaged Brevora store (" + *failed + ")";
+            }
+        }
+    }
+    return std::unique_ptr<RecordStore>(new RecordStore(std::move(parts)));
+}
+
+std::optional<Record> RecordStore::find(const std::string& kind, const std::string& key,
+                                        std::int64_t since_ms) {
+    sqlite::Statement& find = *parts_->find;
+    find.bind(1, key).bind(2, kind).bind(3, since_ms);
+    sqlite::Result<bool> row = find.step();
+    std::optional<Record> record;
+    if (row && *row) {
+        record = record_from_text(find.text(0));
+    }
+    find.reset();
+    return record;
+}
+
+std::optional<std::string> RecordStore::save(const std::string& kind, const std::string& key,
+                                             const Record& record,
+                                             const std::vector<Exchange>& exchanges) {
+    sqlite::Database& database = parts_->database;
+    sqlite::Transaction transaction(database);
+    sqlite::Status failed = transaction.begun();
+    if (!failed) {
+        sqlite::Statement& add = *parts_->add_record;
+        add.bind(1, kind).bind(2, key).bind(3, record.input);
+        record.result.empty() ? add.bind_null(4) : add.bind(4, record.result);
+        record.status > 0 ? add.bind(5, std::int64_t{record.status}) : add.bind_null(5);
+        record.error ? add.bind(6, *record.error) : add.bind_null(6);
+        add.bind(7, stored_record_text(record)).bind(8, now_ms());
+        failed = add.run();
+    }
+    const std::int64_t record_id = database.last_insert_id();
+    for (const Exchange& exchange : exchanges) {
+        if (failed) {
+            break;
+        }
+        sqlite::Statement& add = *parts_->add_exchange;
+        add.bind(1, record_id).bind(2, exchange.method).bind(3, exchange.url);
+        add.bind(4, exchange.request_headers);
+        exchange.status > 0 ? add.bind(5, std::int64_t{exchange.status}) : add.bind_null(5);
+        exchange.status > 0 ? add.bind(6, exchange.response_headers) : add.bind_null(6);
+        add.bind_blob(7, exchange.body);
+        exchange.failure == TransferFailure::none ? add.bind_null(8)
+                                                  : add.bind(8, failure_text(exchange.failure));
+        exchange.cookies.empty() ? add.bind_null(9) : add.bind(9, exchange.cookies);
+        add.bind(10, exchange.started_ms).bind(11, exchange.duration_ms);
+        failed = add.run();
+    }
+    if (!failed) {
+        failed = transaction.commit();
+    }
+    if (failed) {
+        return failed->message;
+    }
+    return std::nullopt;
+}
+
+std::optional<HopAnswer> RecordStore::answer(const std::string& method, const std::string& url) {
+    sqlite::Statement& answer = *parts_->answer;
+    answer.bind(1, url).bind(2, method);
+    sqlite::Result<bool> row = answer.step();
+    std::optional<HopAnswer> kept;
+    if (row && *row) {
+        Exchange exchange;
+        exchange.method = answer.text(0);
+        exchange.status = static_cast<int>(answer.integer(1));
+        exchange.response_headers = answer.text(2);
+        exchange.body = answer.text(3);
+        if (!answer.is_null(4)) {
+            // Kept in words: find the failure that reads so; an unknown one stays a failure.
+            exchange.failure = TransferFailure::no_response;
+            const std::string words = answer.text(4);
+            for (int value = 1; value <= static_cast<int>(TransferFailure::not_in_store); ++value) {
+                if (failure_text(static_cast<TransferFailure>(value)) == words) {
+                    exchange.failure = static_cast<TransferFailure>(value);
+                }
+            }
+        }
+        exchange.cookies = answer.text(5);
+        kept = answer_of(exchange);
+    }
+    answer.reset();
+    return kept;
+}
+
+std::string stored_record_text(const Record& record) {
+    Json hops = Json::array();
+    for (const Hop& hop : record.hops) {
+        hops.push_back({{"url", hop.url},
+                        {"status", hop.status},
+                        {"location", hop.location},
+                        {"method", hop.method},
+                        {"attempts", hop.attempts},
+                        {"kind", hop.kind}});
+    }
+    Json json = {{"input", record.input},   {"result", record.result},
+                 {"status", record.status}, {"hops", std::move(hops)},
+                 {"last", record.last},     {"canonical", record.canonical}};
+    json["error"] = record.error ? Json(*record.error) : Json(nullptr);
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<Record> record_from_text(const std::string& text) {
+    const Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        return std::nullopt;
+    }
+    Record record;
+    const auto string_of = [&](const Json& object, const char* name) {
+        const auto found = object.find(name);
+        return found != object.end() && found->is_string() ? found->get<std::string>()
+                                                           : std::string();
+    };
+    const auto number_of = [&](const Json& object, const char* name) {
+        const auto found = object.find(name);
+        return found != object.end() && found->is_number_integer() ? found->get<int>() : 0;
+    };
+    record.input = string_of(json, "input");
+    record.result = string_of(json, "result");
+    record.status = number_of(json, "status");
+    record.last = string_of(json, "last");
+    record.canonical = string_of(json, "canonical");
+    if (const auto error = json.find("error"); error != json.end() && error->is_string()) {
+        record.error = error->get<std::string>();
+    }
+    if (const auto hops = json.find("hops"); hops != json.end() && hops->is_array()) {
+        for (const Json& hop : *hops) {
+            if (!hop.is_object()) {
+                return std::nullopt;
+            }
+            record.hops.push_back({.url = string_of(hop, "url"),
+                                   .status = number_of(hop, "status"),
+                                   .location = string_of(hop, "location"),
+                                   .method = string_of(hop, "method"),
+                                   .attempts = number_of(hop, "attempts"),
+                                   .kind = string_of(hop, "kind")});
+        }
+    }
+    return record;
+}
+
+}  // namespace brevora::cli
