@@ -61,7 +61,9 @@ std::uint32_t big_endian(const std::array<unsigned char, 100>& header, std::size
 
 // Judged from the file's first 100 bytes alone, before SQLite opens it for writing: a file
 // that is not ours is refused without a library that might recover, convert or extend it.
-std::optional<std::string> refusal_from_header(const std::string& path, std::uintmax_t size) {
+// With a WAL pending, a new store's header may not hold its marks yet: SQLite judges then.
+std::optional<std::string> refusal_from_header(const std::string& path, std::uintmax_t size,
+                                               bool wal_pending) {
     std::array<unsigned char, 100> header{};
     std::ifstream file(path, std::ios::binary);
     if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) {
@@ -71,7 +73,8 @@ std::optional<std::string> refusal_from_header(const std::string& path, std::uin
     if (std::string_view(reinterpret_cast<const char*>(header.data()), kMagic.size()) != kMagic) {
         return "not a Brevora store (not an SQLite database)";
     }
-    if (big_endian(header, 68) != kStoreApplicationId) {
+    const bool unmarked = big_endian(header, 68) == 0 && big_endian(header, 60) == 0;
+    if (big_endian(header, 68) != kStoreApplicationId && !(unmarked && wal_pending)) {
         return "not a Brevora store (another SQLite database)";
     }
     const std::uint32_t version = big_endian(header, 60);
@@ -105,6 +108,41 @@ std::optional<std::string> damage(sqlite::Database& database) {
         return *row ? check->text(0) : "no answer to the check";
     }
     return std::nullopt;
+}
+
+// Whether an existing database is a new store still empty (true), ours (false), or why it
+// is refused.
+std::variant<bool, std::string> judge(const std::string& path) {
+    sqlite::Result<sqlite::Database> database =
+        sqlite::Database::open(path, sqlite::OpenMode::read_only);
+    if (!database) {
+        return database.error().message;
+    }
+    database->wait_for_locks(kStorePatience);
+    sqlite::Result<std::int64_t> version = database->integer("PRAGMA user_version");
+    sqlite::Result<std::int64_t> application = database->integer("PRAGMA application_id");
+    sqlite::Result<std::int64_t> tables = database->integer("SELECT count(*) FROM sqlite_master");
+    if (!version || !application || !tables) {
+        const sqlite::Error& failure = !version       ? version.error()
+                                       : !application ? application.error()
+                                                      : tables.error();
+        return failure.not_db() ? "a damaged Brevora store (" + failure.message + ")"
+                                : failure.message;
+    }
+    if (*version == 0 && *application == 0 && *tables == 0) {
+        return true;
+    }
+    if (*application != kStoreApplicationId) {
+        return std::string("not a Brevora store (another SQLite database)");
+    }
+    if (*version > kStoreSchema || *version < 1) {
+        return "a Brevora store of schema " + std::to_string(*version) +
+               "; this brevora-cli reads schema " + std::to_string(kStoreSchema);
+    }
+    if (auto damaged = damage(*database)) {
+        return "a damaged Brevora store (" + *damaged + ")";
+    }
+    return false;
 }
 
 }  // namespace
@@ -151,10 +189,23 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
     if (error) {
         return error.message();
     }
-    if (size > 0) {
-        if (auto refusal = refusal_from_header(path, size)) {
+    std::error_code no_wal;
+    const bool wal_pending = std::filesystem::file_size(path + "-wal", no_wal) > 0 && !no_wal;
+    bool fresh = size == 0;
+    if (!fresh) {
+        if (auto refusal = refusal_from_header(path, size, wal_pending)) {
             return *refusal;
         }
+        // Judged by a connection that cannot write: the last connection to close a WAL
+        // database moves the WAL into it, which a file that is not ours must never see.
+        auto judged = judge(path);
+        if (auto* refusal = std::get_if<std::string>(&judged)) {
+            return *refusal;
+        }
+        fresh = std::get<bool>(judged);
+    }
+    if (fresh && !writing) {
+        return std::string("an empty store");
     }
     sqlite::Result<sqlite::Database> database = sqlite::Database::open(
         path, writing ? sqlite::OpenMode::read_write : sqlite::OpenMode::read_only);
@@ -162,32 +213,7 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
         return database.error().message;
     }
     database->wait_for_locks(kStorePatience);
-    // A new store's first pages may still be in its WAL only: what SQLite reads decides.
-    sqlite::Result<std::int64_t> version = database->integer("PRAGMA user_version");
-    sqlite::Result<std::int64_t> application = database->integer("PRAGMA application_id");
-    sqlite::Result<std::int64_t> tables = database->integer("SELECT count(*) FROM sqlite_master");
-    if (!version || !application || !tables) {
-        const sqlite::Error& failure = !version       ? version.error()
-                                       : !application ? application.error()
-                                                      : tables.error();
-        return failure.not_db() ? "a damaged Brevora store (" + failure.message + ")"
-                                : failure.message;
-    }
-    const bool fresh = *version == 0 && *application == 0 && *tables == 0;
-    if (!fresh) {
-        if (*application != kStoreApplicationId) {
-            return std::string("not a Brevora store (another SQLite database)");
-        }
-        if (*version > kStoreSchema || *version < 1) {
-            return "a Brevora store of schema " + std::to_string(*version) +
-                   "; this brevora-cli reads schema " + std::to_string(kStoreSchema);
-        }
-        if (auto damaged = damage(*database)) {
-            return "a damaged Brevora store (" + *damaged + ")";
-        }
-    } else if (!writing) {
-        return std::string("an empty store");
-    } else {
+    if (fresh) {
         if (sqlite::Status failed = database->execute("PRAGMA journal_mode=WAL")) {
             return failed->message;
         }
@@ -200,6 +226,10 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
         }
         if (!failed) {
             failed = transaction.commit();
+        }
+        // The header home at once, so that the file alone says whose it is.
+        if (!failed) {
+            failed = database->execute("PRAGMA wal_checkpoint(TRUNCATE)");
         }
         if (failed) {
             return failed->message;
