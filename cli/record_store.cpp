@@ -5,6 +5,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "cli/failure_text.h"
 #include "platform/sqlite/database.h"
@@ -148,16 +150,46 @@ std::variant<bool, std::string> judge(const std::string& path) {
 }  // namespace
 
 struct RecordStore::Parts {
+    Parts(sqlite::FileLock held, sqlite::Database opened_database)
+        : lock(std::move(held)), database(std::move(opened_database)) {}
     sqlite::FileLock lock;
     sqlite::Database database;
     std::optional<sqlite::Statement> find;
     std::optional<sqlite::Statement> add_record;
     std::optional<sqlite::Statement> add_exchange;
     std::optional<sqlite::Statement> answer;
+    std::optional<sqlite::Transaction> open;
+    std::chrono::steady_clock::time_point opened;
+    std::unordered_set<std::string> pending;            // inputs saved in the open transaction
+    std::unordered_map<std::string, std::string> lost;  // inputs not kept, and why
+    std::string failure;  // once a write failed, why: nothing more is written
+
+    void fail(const std::string& reason) {
+        failure = reason;
+        open.reset();  // rolled back
+        for (const std::string& input : pending) {
+            lost.emplace(input, reason);
+        }
+        pending.clear();
+    }
+    void commit() {
+        if (!open) {
+            return;
+        }
+        if (sqlite::Status failed = open->commit()) {
+            fail(failed->message);
+            return;
+        }
+        open.reset();
+        pending.clear();
+    }
 };
 
 RecordStore::RecordStore(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
-RecordStore::~RecordStore() = default;
+RecordStore::~RecordStore() {
+    // Records finished but not printed (a stopped output) are kept too: a rerun prints them.
+    parts_->commit();
+}
 
 std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const std::string& path,
                                                                           Use use) {
@@ -235,6 +267,10 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
             return failed->message;
         }
     }
+    // Lookups read the file through a mapping instead of a read call per page.
+    if (sqlite::Status failed = database->execute("PRAGMA mmap_size=268435456")) {
+        return failed->message;
+    }
     if (writing) {
         // A commit is in the WAL before the run goes on; the WAL reaches the disk at each
         // checkpoint. A power cut loses at most the last transactions, never a part of one.
@@ -242,8 +278,7 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
             return failed->message;
         }
     }
-    auto parts =
-        std::make_unique<Parts>(Parts{std::move(*lock), std::move(*database), {}, {}, {}, {}});
+    auto parts = std::make_unique<Parts>(std::move(*lock), std::move(*database));
     const auto prepare = [&](std::optional<sqlite::Statement>& into,
                              std::string_view sql) -> std::optional<std::string> {
         sqlite::Result<sqlite::Statement> statement = parts->database.prepare(sql);
@@ -294,14 +329,27 @@ std::optional<Record> RecordStore::find(const std::string& kind, const std::stri
     return record;
 }
 
-std::optional<std::string> RecordStore::save(const std::string& kind, const std::string& key,
-                                             const Record& record,
-                                             const std::vector<Exchange>& exchanges) {
-    sqlite::Database& database = parts_->database;
-    sqlite::Transaction transaction(database);
-    sqlite::Status failed = transaction.begun();
+void RecordStore::save(const std::string& kind, const std::string& key, const Record& record,
+                       const std::vector<Exchange>& exchanges) {
+    Parts& parts = *parts_;
+    if (!parts.failure.empty()) {
+        parts.lost.emplace(record.input, parts.failure);
+        return;
+    }
+    if (!parts.open) {
+        parts.open.emplace(parts.database);
+        if (sqlite::Status failed = parts.open->begun()) {
+            parts.open.reset();
+            parts.failure = failed->message;
+            parts.lost.emplace(record.input, parts.failure);
+            return;
+        }
+        parts.opened = std::chrono::steady_clock::now();
+    }
+    // A savepoint: a record that cannot go in whole leaves the others of the transaction.
+    sqlite::Status failed = parts.database.execute("SAVEPOINT record");
     if (!failed) {
-        sqlite::Statement& add = *parts_->add_record;
+        sqlite::Statement& add = *parts.add_record;
         add.bind(1, kind).bind(2, key).bind(3, record.input);
         record.result.empty() ? add.bind_null(4) : add.bind(4, record.result);
         record.status > 0 ? add.bind(5, std::int64_t{record.status}) : add.bind_null(5);
@@ -309,12 +357,12 @@ std::optional<std::string> RecordStore::save(const std::string& kind, const std:
         add.bind(7, stored_record_text(record)).bind(8, now_ms());
         failed = add.run();
     }
-    const std::int64_t record_id = database.last_insert_id();
+    const std::int64_t record_id = parts.database.last_insert_id();
     for (const Exchange& exchange : exchanges) {
         if (failed) {
             break;
         }
-        sqlite::Statement& add = *parts_->add_exchange;
+        sqlite::Statement& add = *parts.add_exchange;
         add.bind(1, record_id).bind(2, exchange.method).bind(3, exchange.url);
         add.bind(4, exchange.request_headers);
         exchange.status > 0 ? add.bind(5, std::int64_t{exchange.status}) : add.bind_null(5);
@@ -327,10 +375,30 @@ std::optional<std::string> RecordStore::save(const std::string& kind, const std:
         failed = add.run();
     }
     if (!failed) {
-        failed = transaction.commit();
+        failed = parts.database.execute("RELEASE record");
     }
     if (failed) {
-        return failed->message;
+        // A full disk fails the statements after it too: nothing more is written.
+        parts.database.execute("ROLLBACK TO record; RELEASE record");
+        parts.lost.emplace(record.input, failed->message);
+        parts.failure = failed->message;
+        parts.commit();
+        return;
+    }
+    parts.pending.insert(record.input);
+    if (parts.pending.size() >= kPendingRecords ||
+        std::chrono::steady_clock::now() - parts.opened >= kPendingTime) {
+        parts.commit();
+    }
+}
+
+std::optional<std::string> RecordStore::keep(const std::string& input) {
+    Parts& parts = *parts_;
+    if (parts.pending.contains(input)) {
+        parts.commit();
+    }
+    if (const auto lost = parts.lost.find(input); lost != parts.lost.end()) {
+        return lost->second;
     }
     return std::nullopt;
 }
@@ -381,17 +449,19 @@ std::string stored_record_text(const Record& record) {
 }
 
 std::optional<Record> record_from_text(const std::string& text) {
-    const Json json = Json::parse(text, nullptr, false);
+    // Read through pointers: nlohmann's iterator adapter costs twice the time.
+    const nlohmann::json json =
+        nlohmann::json::parse(text.data(), text.data() + text.size(), nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         return std::nullopt;
     }
     Record record;
-    const auto string_of = [&](const Json& object, const char* name) {
+    const auto string_of = [&](const nlohmann::json& object, const char* name) {
         const auto found = object.find(name);
         return found != object.end() && found->is_string() ? found->get<std::string>()
                                                            : std::string();
     };
-    const auto number_of = [&](const Json& object, const char* name) {
+    const auto number_of = [&](const nlohmann::json& object, const char* name) {
         const auto found = object.find(name);
         return found != object.end() && found->is_number_integer() ? found->get<int>() : 0;
     };
@@ -404,7 +474,7 @@ std::optional<Record> record_from_text(const std::string& text) {
         record.error = error->get<std::string>();
     }
     if (const auto hops = json.find("hops"); hops != json.end() && hops->is_array()) {
-        for (const Json& hop : *hops) {
+        for (const nlohmann::json& hop : *hops) {
             if (!hop.is_object()) {
                 return std::nullopt;
             }

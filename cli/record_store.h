@@ -20,10 +20,16 @@ inline constexpr std::int64_t kStoreSchema = 1;
 inline constexpr std::int64_t kStoreApplicationId = 0x42726576;
 // How long a run waits for another run to let go of the store before it gives up.
 inline constexpr std::chrono::milliseconds kStorePatience{2000};
+// The most records one transaction waits for, and the longest the first of them waits.
+inline constexpr std::size_t kPendingRecords = 64;
+inline constexpr std::chrono::milliseconds kPendingTime{200};
 
 // A batch's records and the exchanges that made them, in one SQLite file (WAL). Every
 // record goes in with its exchanges in one transaction, so a run stopped at any moment
-// leaves whole inputs or none. Used from one thread.
+// leaves whole inputs or none. Records finished close together share a transaction (a
+// commit writes whole pages: one per record would cost more than the requests), which is
+// committed before any of them is printed: what a run printed, a rerun finds. Used from
+// one thread.
 class RecordStore final : public ExchangeSource {
 public:
     enum class Use { write, replay };  // replay: read only, shared with other readers
@@ -43,9 +49,14 @@ public:
     // is asked again. A record that cannot be read counts as none.
     std::optional<Record> find(const std::string& kind, const std::string& key,
                                std::int64_t since_ms);
-    // Keeps the record and its exchanges, all or nothing; why not, when it failed.
-    std::optional<std::string> save(const std::string& kind, const std::string& key,
-                                    const Record& record, const std::vector<Exchange>& exchanges);
+    // Adds the record (of input text `record.input`) and its exchanges to the open
+    // transaction, all or nothing; commits when kPendingRecords are waiting or the oldest
+    // has waited kPendingTime.
+    void save(const std::string& kind, const std::string& key, const Record& record,
+              const std::vector<Exchange>& exchanges);
+    // Before the record of this input is printed: commits it if it waits; why it could not
+    // be kept, when it could not. Nothing for an input never saved.
+    std::optional<std::string> keep(const std::string& input);
     // The answer to the request last kept for this method and address.
     std::optional<HopAnswer> answer(const std::string& method, const std::string& url) override;
 

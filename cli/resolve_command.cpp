@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <unordered_set>
 
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
@@ -166,16 +165,15 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     const bool saving = store != nullptr && !kept.offline;
     const std::string kind = store_kind(options);
     const std::int64_t oldest_ms = oldest_kept_ms(kept);
-    // Inputs whose records could not be kept: output stops before the first of them, so
-    // that what was printed is what a rerun finds.
-    std::unordered_set<std::string> unsaved;
-    std::string unsaved_reason;
+    // Output stops before the first record that could not be kept, so that what was
+    // printed is what a rerun finds.
     const auto stop = [&](const Record& record) -> std::optional<std::string> {
-        if (unsaved.empty() || !unsaved.contains(record.input)) {
+        std::optional<std::string> lost = saving ? store->keep(record.input) : std::nullopt;
+        if (!lost) {
             return std::nullopt;
         }
         return "--store " + escape_controls(kept.path) + ": cannot keep the record of " +
-               escape_controls(record.input) + ": " + unsaved_reason;
+               escape_controls(record.input) + ": " + *lost;
     };
     return run_over_inputs(common, stop, [&](const InputItem& item) {
         if (saving && !kept.refresh) {
@@ -206,14 +204,8 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         LinkOutcome outcome = options.follow ? follow_chain(item.address, rules, fetch)
                                              : first_hop(item.address, options.raw, fetch, rules);
         Record record = record_of(item.text, std::move(outcome));
-        if (saving && unsaved.empty()) {
-            if (std::optional<std::string> failed =
-                    store->save(kind, item.key, record, exchanges)) {
-                unsaved.insert(record.input);
-                unsaved_reason = *failed;
-            }
-        } else if (saving) {
-            unsaved.insert(record.input);
+        if (saving) {
+            store->save(kind, item.key, record, exchanges);
         }
         return record;
     });
