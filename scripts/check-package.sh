@@ -32,6 +32,13 @@ module=$(grep '/brevora/libbrevora-http\.so$' "$installed") || fail "no HTTP mod
 if ldd "$module" | grep 'not found'; then
     fail "$module needs libraries the package does not bring"
 fi
+# The command-line program links SQLite (its --store) and the rest directly: the package's
+# dependencies, computed from its libraries, must bring them all.
+if ldd /usr/bin/brevora-cli | grep 'not found'; then
+    fail "/usr/bin/brevora-cli needs libraries the package does not bring"
+fi
+dpkg-query -W -f='${Depends}\n' brevora | grep -q 'libsqlite3-0' ||
+    fail "the package does not depend on libsqlite3-0"
 
 # A bare Xvfb has no session bus; an address that cannot exist keeps libdbus from forking a
 # launcher to look for one.
