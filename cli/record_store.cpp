@@ -147,6 +147,121 @@ std::variant<bool, std::string> judge(const std::string& path) {
     return false;
 }
 
+// Reads a stored record straight into a Record, without building the JSON tree first: a
+// rerun reads one per input. Only the shape stored_record_text writes is taken (the record
+// an object, hops an array of objects); unknown members with plain values are skipped.
+class RecordReader {
+public:
+    using Json = nlohmann::json;
+    explicit RecordReader(Record& record) : record_(record) {}
+    bool whole() const { return level_ == Level::done; }
+
+    bool null() { return level_ != Level::none && level_ != Level::hops; }
+    bool boolean(bool) { return null(); }
+    bool number_integer(Json::number_integer_t value) { return number(value); }
+    bool number_unsigned(Json::number_unsigned_t value) {
+        return value <= 100000 && number(static_cast<Json::number_integer_t>(value));
+    }
+    bool number_float(Json::number_float_t, const Json::string_t&) {
+        return null() && key_ != "status" && key_ != "attempts";
+    }
+    bool binary(Json::binary_t&) { return false; }
+    bool string(Json::string_t& value) {
+        std::string* field = string_field();
+        if (field == nullptr) {
+            return null();
+        }
+        *field = std::move(value);
+        if (level_ == Level::record && key_ == "error") {
+            record_.error = std::move(*field);
+            field->clear();
+        }
+        return true;
+    }
+    bool key(Json::string_t& name) {
+        key_ = std::move(name);
+        return true;
+    }
+    bool start_object(std::size_t) {
+        if (level_ == Level::none) {
+            level_ = Level::record;
+            return true;
+        }
+        if (level_ == Level::hops) {
+            level_ = Level::hop;
+            record_.hops.emplace_back();
+            return true;
+        }
+        return false;
+    }
+    bool end_object() {
+        level_ = level_ == Level::hop ? Level::hops : Level::done;
+        return true;
+    }
+    bool start_array(std::size_t) {
+        if (level_ == Level::record && key_ == "hops") {
+            level_ = Level::hops;
+            return true;
+        }
+        return false;
+    }
+    bool end_array() {
+        level_ = Level::record;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+private:
+    enum class Level { none, record, hops, hop, done };
+
+    std::string* string_field() {
+        if (level_ == Level::record) {
+            if (key_ == "input")
+                return &record_.input;
+            if (key_ == "result")
+                return &record_.result;
+            if (key_ == "last")
+                return &record_.last;
+            if (key_ == "canonical")
+                return &record_.canonical;
+            if (key_ == "error")
+                return &scratch_;
+        } else if (level_ == Level::hop) {
+            Hop& hop = record_.hops.back();
+            if (key_ == "url")
+                return &hop.url;
+            if (key_ == "location")
+                return &hop.location;
+            if (key_ == "method")
+                return &hop.method;
+            if (key_ == "kind")
+                return &hop.kind;
+        }
+        return nullptr;
+    }
+    bool number(Json::number_integer_t value) {
+        if (value < 0 || value > 100000) {
+            return false;
+        }
+        const int number = static_cast<int>(value);
+        if (level_ == Level::record && key_ == "status") {
+            record_.status = number;
+        } else if (level_ == Level::hop && key_ == "status") {
+            record_.hops.back().status = number;
+        } else if (level_ == Level::hop && key_ == "attempts") {
+            record_.hops.back().attempts = number;
+        }
+        return null();
+    }
+
+    Record& record_;
+    Level level_ = Level::none;
+    std::string key_;
+    std::string scratch_;
+};
+
 }  // namespace
 
 struct RecordStore::Parts {
@@ -171,6 +286,29 @@ struct RecordStore::Parts {
             lost.emplace(input, reason);
         }
         pending.clear();
+    }
+    // Lookups and records in a row share one transaction: a statement alone would take
+    // and leave the file's locks each time. Nothing but this run writes the store (see the
+    // lock), so a deferred one turns into a writer when a record comes.
+    sqlite::Status begin() {
+        if (open) {
+            return std::nullopt;
+        }
+        open.emplace(database, sqlite::Transaction::Kind::deferred);
+        sqlite::Status failed = open->begun();
+        if (failed) {
+            open.reset();
+        }
+        opened = std::chrono::steady_clock::now();
+        return failed;
+    }
+    // Commits when enough records wait, or the transaction has been open long enough: other
+    // readers see the store grow, and a stop loses little.
+    void commit_when_due() {
+        if (pending.size() >= kPendingRecords ||
+            (open && std::chrono::steady_clock::now() - opened >= kPendingTime)) {
+            commit();
+        }
     }
     void commit() {
         if (!open) {
@@ -267,10 +405,6 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
             return failed->message;
         }
     }
-    // Lookups read the file through a mapping instead of a read call per page.
-    if (sqlite::Status failed = database->execute("PRAGMA mmap_size=268435456")) {
-        return failed->message;
-    }
     if (writing) {
         // A commit is in the WAL before the run goes on; the WAL reaches the disk at each
         // checkpoint. A power cut loses at most the last transactions, never a part of one.
@@ -318,6 +452,7 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
 
 std::optional<Record> RecordStore::find(const std::string& kind, const std::string& key,
                                         std::int64_t since_ms) {
+    parts_->begin();
     sqlite::Statement& find = *parts_->find;
     find.bind(1, key).bind(2, kind).bind(3, since_ms);
     sqlite::Result<bool> row = find.step();
@@ -326,6 +461,7 @@ std::optional<Record> RecordStore::find(const std::string& kind, const std::stri
         record = record_from_text(find.text(0));
     }
     find.reset();
+    parts_->commit_when_due();
     return record;
 }
 
@@ -336,15 +472,10 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         parts.lost.emplace(record.input, parts.failure);
         return;
     }
-    if (!parts.open) {
-        parts.open.emplace(parts.database);
-        if (sqlite::Status failed = parts.open->begun()) {
-            parts.open.reset();
-            parts.failure = failed->message;
-            parts.lost.emplace(record.input, parts.failure);
-            return;
-        }
-        parts.opened = std::chrono::steady_clock::now();
+    if (sqlite::Status failed = parts.begin()) {
+        parts.failure = failed->message;
+        parts.lost.emplace(record.input, parts.failure);
+        return;
     }
     // A savepoint: a record that cannot go in whole leaves the others of the transaction.
     sqlite::Status failed = parts.database.execute("SAVEPOINT record");
@@ -386,10 +517,7 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         return;
     }
     parts.pending.insert(record.input);
-    if (parts.pending.size() >= kPendingRecords ||
-        std::chrono::steady_clock::now() - parts.opened >= kPendingTime) {
-        parts.commit();
-    }
+    parts.commit_when_due();
 }
 
 std::optional<std::string> RecordStore::keep(const std::string& input) {
@@ -404,6 +532,7 @@ std::optional<std::string> RecordStore::keep(const std::string& input) {
 }
 
 std::optional<HopAnswer> RecordStore::answer(const std::string& method, const std::string& url) {
+    parts_->begin();
     sqlite::Statement& answer = *parts_->answer;
     answer.bind(1, url).bind(2, method);
     sqlite::Result<bool> row = answer.step();
@@ -428,6 +557,7 @@ std::optional<HopAnswer> RecordStore::answer(const std::string& method, const st
         kept = answer_of(exchange);
     }
     answer.reset();
+    parts_->commit_when_due();
     return kept;
 }
 
@@ -449,42 +579,11 @@ std::string stored_record_text(const Record& record) {
 }
 
 std::optional<Record> record_from_text(const std::string& text) {
-    // Read through pointers: nlohmann's iterator adapter costs twice the time.
-    const nlohmann::json json =
-        nlohmann::json::parse(text.data(), text.data() + text.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
-        return std::nullopt;
-    }
     Record record;
-    const auto string_of = [&](const nlohmann::json& object, const char* name) {
-        const auto found = object.find(name);
-        return found != object.end() && found->is_string() ? found->get<std::string>()
-                                                           : std::string();
-    };
-    const auto number_of = [&](const nlohmann::json& object, const char* name) {
-        const auto found = object.find(name);
-        return found != object.end() && found->is_number_integer() ? found->get<int>() : 0;
-    };
-    record.input = string_of(json, "input");
-    record.result = string_of(json, "result");
-    record.status = number_of(json, "status");
-    record.last = string_of(json, "last");
-    record.canonical = string_of(json, "canonical");
-    if (const auto error = json.find("error"); error != json.end() && error->is_string()) {
-        record.error = error->get<std::string>();
-    }
-    if (const auto hops = json.find("hops"); hops != json.end() && hops->is_array()) {
-        for (const nlohmann::json& hop : *hops) {
-            if (!hop.is_object()) {
-                return std::nullopt;
-            }
-            record.hops.push_back({.url = string_of(hop, "url"),
-                                   .status = number_of(hop, "status"),
-                                   .location = string_of(hop, "location"),
-                                   .method = string_of(hop, "method"),
-                                   .attempts = number_of(hop, "attempts"),
-                                   .kind = string_of(hop, "kind")});
-        }
+    RecordReader reader(record);
+    if (!nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &reader) ||
+        !reader.whole()) {
+        return std::nullopt;
     }
     return record;
 }

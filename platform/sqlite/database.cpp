@@ -221,8 +221,8 @@ bool Statement::is_null(int column) const {
     return sqlite3_column_type(handle_, column) == SQLITE_NULL;
 }
 
-Transaction::Transaction(Database& database) : database_(database) {
-    begun_ = database_.execute("BEGIN IMMEDIATE");
+Transaction::Transaction(Database& database, Kind kind) : database_(database) {
+    begun_ = database_.execute(kind == Kind::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
     open_ = !begun_;
 }
 

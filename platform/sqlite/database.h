@@ -110,10 +110,13 @@ private:
     friend class Database;
 };
 
-// BEGIN IMMEDIATE on construction (see ok()), ROLLBACK on destruction unless committed.
+// BEGIN on construction (see begun()), ROLLBACK on destruction unless committed. An
+// immediate one takes the write lock at once; a deferred one at its first write (and fails
+// busy then if another connection wrote since it first read).
 class Transaction {
 public:
-    explicit Transaction(Database& database);
+    enum class Kind { immediate, deferred };
+    explicit Transaction(Database& database, Kind kind = Kind::immediate);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();

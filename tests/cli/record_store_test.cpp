@@ -87,10 +87,21 @@ TEST(StoredRecordTest, EveryFieldComesBack) {
     EXPECT_EQ(failed_back->error, failed.error);
     EXPECT_EQ(failed_back->status, 0);
 
-    for (const char* text : {"", "{", "[]", "null", "{\"hops\":[1]}"}) {
+    for (const char* text : {"", "{", "[]", "null", "{\"hops\":[1]}", "{\"hops\":[[]]}",
+                             "{\"input\":\"a\",\"more\":{}}", "{\"status\":-1}", "{\"status\":1e3}",
+                             "{\"input\":\"a\"} {}", "\"a\""}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(record_from_text(text));
     }
+    // Members a later program may add, with plain values, are passed over.
+    const std::optional<Record> later = record_from_text(
+        R"({"input":"a","flags":null,"score":3,"hops":[{"url":"u","new":"x"}],"error":null})");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->input, "a");
+    ASSERT_EQ(later->hops.size(), 1U);
+    EXPECT_EQ(later->hops[0].url, "u");
+    EXPECT_EQ(later->hops[0].method, "GET");
+    EXPECT_FALSE(later->error);
 }
 
 class RecordStoreTest : public ::testing::Test {
