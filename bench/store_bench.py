@@ -3,72 +3,19 @@
 
     bench/store_bench.py BREVORA_CLI [--links 2000] [--stored 100000] [--runs 3]
 
-A local asyncio server on 127.0.0.1 answers /r/<n> with a 302 to /t/<n> after 5 ms and /n/<n>
-with an immediate 302. Prints one line per figure with the median of the runs and the goal;
+cli_bench.py's local server on 127.0.0.1 answers /r/<n> with a 302 to /t/<n> after 5 ms and
+/n/<n> with an immediate 302. Prints one line per figure with the median of the runs and the goal;
 exits 0 whatever the figures.
 """
 import argparse
-import asyncio
 import os
-import resource
 import shutil
 import statistics
-import subprocess
+import sys
 import tempfile
-import threading
-import time
 
-DELAY = 0.005
-
-
-async def handle(reader, writer):
-    try:
-        while True:
-            head = await reader.readuntil(b"\r\n\r\n")
-            path = head.split(b" ", 2)[1].decode()
-            if path.startswith("/r/"):
-                await asyncio.sleep(DELAY)
-            answer = f"HTTP/1.1 302 Found\r\nLocation: /t/{path[3:]}\r\nContent-Length: 0\r\n\r\n"
-            writer.write(answer.encode())
-            await writer.drain()
-    except (asyncio.IncompleteReadError, ConnectionError):
-        pass
-    finally:
-        writer.close()
-
-
-def start_server():
-    loop = asyncio.new_event_loop()
-    ready = threading.Event()
-    port = []
-
-    async def main():
-        server = await asyncio.start_server(handle, "127.0.0.1", 0, backlog=1024)
-        port.append(server.sockets[0].getsockname()[1])
-        ready.set()
-        async with server:
-            await server.serve_forever()
-
-    threading.Thread(target=lambda: loop.run_until_complete(main()), daemon=True).start()
-    ready.wait()
-    return port[0]
-
-
-def timed(command, stdin_path):
-    """Wall seconds and output of one run."""
-    start = time.monotonic()
-    with open(stdin_path, "rb") as stdin:
-        result = subprocess.run(command, stdin=stdin, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, check=False)
-    return time.monotonic() - start, result.stdout
-
-
-def peak_rss_kib(command, stdin_path):
-    """Peak RSS of one run, read by GNU time."""
-    with open(stdin_path, "rb") as stdin:
-        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdin=stdin,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
-    return int(result.stderr.decode().strip().splitlines()[-1])
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_bench import peak_rss_kib, start_server, timed  # noqa: E402  the same server
 
 
 def main():
@@ -91,10 +38,10 @@ def main():
         for db in (store, store + "-wal", store + "-shm"):
             if os.path.exists(db):
                 os.remove(db)
-        wall, output = timed(plain, links)
+        wall, _, _, output = timed(plain, links)
         assert output.count(b"\n") == args.links
         without.append(wall)
-        wall, output = timed(plain + ["--store", store], links)
+        wall, _, _, output = timed(plain + ["--store", store], links)
         assert output.count(b"\n") == args.links
         stored.append(wall)
     batch_ratio = statistics.median(stored) / statistics.median(without)
@@ -103,11 +50,11 @@ def main():
     with open(many, "w") as out:
         out.writelines(f"{base}/n/{n}\n" for n in range(args.stored))
     big = os.path.join(work, "many.db")
-    wall, output = timed(plain + ["--store", big], many)
+    _, _, _, output = timed(plain + ["--store", big], many)
     assert output.count(b"\n") == args.stored
     reruns = []
     for _ in range(args.runs):
-        wall, rerun = timed(plain + ["--store", big], many)
+        wall, _, _, rerun = timed(plain + ["--store", big], many)
         assert rerun == output
         reruns.append(wall)
     rerun_wall = statistics.median(reruns)

@@ -217,27 +217,31 @@ private:
     enum class Level { none, record, hops, hop, done };
 
     std::string* string_field() {
+        static constexpr std::array<std::pair<std::string_view, std::string Record::*>, 4>
+            kRecordTexts{{{"input", &Record::input},
+                          {"result", &Record::result},
+                          {"last", &Record::last},
+                          {"canonical", &Record::canonical}}};
+        static constexpr std::array<std::pair<std::string_view, std::string Hop::*>, 4> kHopTexts{
+            {{"url", &Hop::url},
+             {"location", &Hop::location},
+             {"method", &Hop::method},
+             {"kind", &Hop::kind}}};
         if (level_ == Level::record) {
-            if (key_ == "input")
-                return &record_.input;
-            if (key_ == "result")
-                return &record_.result;
-            if (key_ == "last")
-                return &record_.last;
-            if (key_ == "canonical")
-                return &record_.canonical;
-            if (key_ == "error")
+            if (key_ == "error") {
                 return &scratch_;
+            }
+            for (const auto& [name, member] : kRecordTexts) {
+                if (key_ == name) {
+                    return &(record_.*member);
+                }
+            }
         } else if (level_ == Level::hop) {
-            Hop& hop = record_.hops.back();
-            if (key_ == "url")
-                return &hop.url;
-            if (key_ == "location")
-                return &hop.location;
-            if (key_ == "method")
-                return &hop.method;
-            if (key_ == "kind")
-                return &hop.kind;
+            for (const auto& [name, member] : kHopTexts) {
+                if (key_ == name) {
+                    return &(record_.hops.back().*member);
+                }
+            }
         }
         return nullptr;
     }
