@@ -387,6 +387,13 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
         return database.error().message;
     }
     database->wait_for_locks(kStorePatience);
+    if (writing) {
+        // A commit is in the WAL before the run goes on; the WAL reaches the disk at each
+        // checkpoint. A power cut loses at most the last transactions, never a part of one.
+        if (sqlite::Status failed = database->execute("PRAGMA synchronous=NORMAL")) {
+            return failed->message;
+        }
+    }
     if (fresh) {
         if (sqlite::Status failed = database->execute("PRAGMA journal_mode=WAL")) {
             return failed->message;
@@ -401,18 +408,7 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
         if (!failed) {
             failed = transaction.commit();
         }
-        // The header home at once, so that the file alone says whose it is.
-        if (!failed) {
-            failed = database->execute("PRAGMA wal_checkpoint(TRUNCATE)");
-        }
         if (failed) {
-            return failed->message;
-        }
-    }
-    if (writing) {
-        // A commit is in the WAL before the run goes on; the WAL reaches the disk at each
-        // checkpoint. A power cut loses at most the last transactions, never a part of one.
-        if (sqlite::Status failed = database->execute("PRAGMA synchronous=NORMAL")) {
             return failed->message;
         }
     }
