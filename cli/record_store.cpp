@@ -276,6 +276,8 @@ struct RecordStore::Parts {
     std::optional<sqlite::Statement> find;
     std::optional<sqlite::Statement> add_record;
     std::optional<sqlite::Statement> add_exchange;
+    std::optional<sqlite::Statement> savepoint;
+    std::optional<sqlite::Statement> release;
     std::optional<sqlite::Statement> answer;
     std::optional<sqlite::Transaction> open;
     std::chrono::steady_clock::time_point opened;
@@ -441,7 +443,9 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
               prepare(parts->add_exchange,
                       "INSERT INTO exchanges (record_id, method, url, request_headers, status, "
                       "response_headers, body, failure, cookies, started_ms, duration_ms) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")}) {
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              prepare(parts->savepoint, "SAVEPOINT record"),
+              prepare(parts->release, "RELEASE record")}) {
             if (failed) {
                 return "a damaged Brevora store (" + *failed + ")";
             }
@@ -478,7 +482,7 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         return;
     }
     // A savepoint: a record that cannot go in whole leaves the others of the transaction.
-    sqlite::Status failed = parts.database.execute("SAVEPOINT record");
+    sqlite::Status failed = parts.savepoint->run();
     if (!failed) {
         sqlite::Statement& add = *parts.add_record;
         add.bind(1, kind).bind(2, key).bind(3, record.input);
@@ -506,7 +510,7 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         failed = add.run();
     }
     if (!failed) {
-        failed = parts.database.execute("RELEASE record");
+        failed = parts.release->run();
     }
     if (failed) {
         // A full disk fails the statements after it too: nothing more is written.
