@@ -296,6 +296,42 @@ struct RecordStore::Parts {
     // Lookups and records in a row share one transaction: a statement alone would take
     // and leave the file's locks each time. Nothing but this run writes the store (see the
     // lock), so a deferred one turns into a writer when a record comes.
+    // Every statement the store runs, those that write only when it does; why one cannot
+    // be prepared (a table of a damaged store missing).
+    std::optional<std::string> prepare(bool writing) {
+        using Slot = std::optional<sqlite::Statement> Parts::*;
+        const std::vector<std::pair<Slot, std::string_view>> readers{
+            {&Parts::find,
+             "SELECT record FROM records WHERE key = ?1 AND kind = ?2 AND made_ms >= ?3 "
+             "AND (status IS NOT NULL OR error IS NULL) ORDER BY id DESC LIMIT 1"},
+            {&Parts::answer,
+             "SELECT method, status, response_headers, body, failure, cookies FROM "
+             "exchanges WHERE url = ?1 AND method = ?2 ORDER BY id DESC LIMIT 1"}};
+        const std::vector<std::pair<Slot, std::string_view>> writers{
+            {&Parts::add_record,
+             "INSERT INTO records (kind, key, input, result, status, error, record, "
+             "made_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"},
+            {&Parts::add_exchange,
+             "INSERT INTO exchanges (record_id, method, url, request_headers, status, "
+             "response_headers, body, failure, cookies, started_ms, duration_ms) "
+             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"},
+            {&Parts::savepoint, "SAVEPOINT record"},
+            {&Parts::release, "RELEASE record"}};
+        for (const auto* statements : {&readers, &writers}) {
+            if (statements == &writers && !writing) {
+                break;
+            }
+            for (const auto& [slot, sql] : *statements) {
+                sqlite::Result<sqlite::Statement> statement = database.prepare(sql);
+                if (!statement) {
+                    return statement.error().message;
+                }
+                (this->*slot).emplace(std::move(*statement));
+            }
+        }
+        return std::nullopt;
+    }
+
     sqlite::Status begin() {
         if (open) {
             return std::nullopt;
@@ -415,41 +451,8 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
         }
     }
     auto parts = std::make_unique<Parts>(std::move(*lock), std::move(*database));
-    const auto prepare = [&](std::optional<sqlite::Statement>& into,
-                             std::string_view sql) -> std::optional<std::string> {
-        sqlite::Result<sqlite::Statement> statement = parts->database.prepare(sql);
-        if (!statement) {
-            return statement.error().message;
-        }
-        into.emplace(std::move(*statement));
-        return std::nullopt;
-    };
-    for (auto failed :
-         {prepare(parts->find,
-                  "SELECT record FROM records WHERE key = ?1 AND kind = ?2 AND made_ms >= ?3 "
-                  "AND (status IS NOT NULL OR error IS NULL) ORDER BY id DESC LIMIT 1"),
-          prepare(parts->answer,
-                  "SELECT method, status, response_headers, body, failure, cookies FROM "
-                  "exchanges WHERE url = ?1 AND method = ?2 ORDER BY id DESC LIMIT 1")}) {
-        if (failed) {
-            return "a damaged Brevora store (" + *failed + ")";
-        }
-    }
-    if (writing) {
-        for (auto failed :
-             {prepare(parts->add_record,
-                      "INSERT INTO records (kind, key, input, result, status, error, record, "
-                      "made_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-              prepare(parts->add_exchange,
-                      "INSERT INTO exchanges (record_id, method, url, request_headers, status, "
-                      "response_headers, body, failure, cookies, started_ms, duration_ms) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              prepare(parts->savepoint, "SAVEPOINT record"),
-              prepare(parts->release, "RELEASE record")}) {
-            if (failed) {
-                return "a damaged Brevora store (" + *failed + ")";
-            }
-        }
+    if (auto failed = parts->prepare(writing)) {
+        return "a damaged Brevora store (" + *failed + ")";
     }
     return std::unique_ptr<RecordStore>(new RecordStore(std::move(parts)));
 }
