@@ -1,14 +1,13 @@
 #include "cli/record_store.h"
 
-#include <nlohmann/json.hpp>
-
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "cli/failure_text.h"
+#include "cli/store_file.h"
+#include "cli/stored_record.h"
 #include "platform/sqlite/database.h"
 #include "platform/sqlite/file_lock.h"
 
@@ -47,224 +46,11 @@ CREATE INDEX exchanges_by_request ON exchanges (url, method, id);
 CREATE INDEX exchanges_by_record ON exchanges (record_id);
 )sql";
 
-using Json = nlohmann::ordered_json;
-
 std::int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-std::uint32_t big_endian(const std::array<unsigned char, 100>& header, std::size_t at) {
-    return static_cast<std::uint32_t>(header[at]) << 24 |
-           static_cast<std::uint32_t>(header[at + 1]) << 16 |
-           static_cast<std::uint32_t>(header[at + 2]) << 8 | header[at + 3];
-}
-
-// Judged from the file's first 100 bytes alone, before SQLite opens it for writing: a file
-// that is not ours is refused without a library that might recover, convert or extend it.
-// With a WAL pending, a new store's header may not hold its marks yet: SQLite judges then.
-std::optional<std::string> refusal_from_header(const std::string& path, std::uintmax_t size,
-                                               bool wal_pending) {
-    std::array<unsigned char, 100> header{};
-    std::ifstream file(path, std::ios::binary);
-    if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) {
-        return "not a Brevora store (not an SQLite database)";
-    }
-    static constexpr std::string_view kMagic("SQLite format 3\0", 16);
-    if (std::string_view(reinterpret_cast<const char*>(header.data()), kMagic.size()) != kMagic) {
-        return "not a Brevora store (not an SQLite database)";
-    }
-    const bool unmarked = big_endian(header, 68) == 0 && big_endian(header, 60) == 0;
-    if (big_endian(header, 68) != kStoreApplicationId && !(unmarked && wal_pending)) {
-        return "not a Brevora store (another SQLite database)";
-    }
-    const std::uint32_t version = big_endian(header, 60);
-    if (version > kStoreSchema) {
-        return "a newer Brevora store (schema " + std::to_string(version) +
-               "); this brevora-cli reads schema " + std::to_string(kStoreSchema);
-    }
-    // The page count is the header's own only while its change counter matches.
-    std::uint32_t page_size = static_cast<std::uint32_t>(header[16]) << 8 | header[17];
-    if (page_size == 1) {
-        page_size = 65536;
-    }
-    const std::uint32_t pages = big_endian(header, 28);
-    if (pages > 0 && big_endian(header, 24) == big_endian(header, 92) &&
-        size < static_cast<std::uintmax_t>(pages) * page_size) {
-        return "a damaged Brevora store (truncated)";
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> damage(sqlite::Database& database) {
-    sqlite::Result<sqlite::Statement> check = database.prepare("PRAGMA quick_check");
-    if (!check) {
-        return check.error().message;
-    }
-    sqlite::Result<bool> row = check->step();
-    if (!row) {
-        return row.error().message;
-    }
-    if (!*row || check->text(0) != "ok") {
-        return *row ? check->text(0) : "no answer to the check";
-    }
-    return std::nullopt;
-}
-
-// Whether an existing database is a new store still empty (true), ours (false), or why it
-// is refused.
-std::variant<bool, std::string> judge(const std::string& path) {
-    sqlite::Result<sqlite::Database> database =
-        sqlite::Database::open(path, sqlite::OpenMode::read_only);
-    if (!database) {
-        return database.error().message;
-    }
-    database->wait_for_locks(kStorePatience);
-    sqlite::Result<std::int64_t> version = database->integer("PRAGMA user_version");
-    sqlite::Result<std::int64_t> application = database->integer("PRAGMA application_id");
-    sqlite::Result<std::int64_t> tables = database->integer("SELECT count(*) FROM sqlite_master");
-    if (!version || !application || !tables) {
-        const sqlite::Error& failure = !version       ? version.error()
-                                       : !application ? application.error()
-                                                      : tables.error();
-        return failure.not_db() ? "a damaged Brevora store (" + failure.message + ")"
-                                : failure.message;
-    }
-    if (*version == 0 && *application == 0 && *tables == 0) {
-        return true;
-    }
-    if (*application != kStoreApplicationId) {
-        return std::string("not a Brevora store (another SQLite database)");
-    }
-    if (*version > kStoreSchema || *version < 1) {
-        return "a Brevora store of schema " + std::to_string(*version) +
-               "; this brevora-cli reads schema " + std::to_string(kStoreSchema);
-    }
-    if (auto damaged = damage(*database)) {
-        return "a damaged Brevora store (" + *damaged + ")";
-    }
-    return false;
-}
-
-// Reads a stored record straight into a Record, without building the JSON tree first: a
-// rerun reads one per input. Only the shape stored_record_text writes is taken (the record
-// an object, hops an array of objects); unknown members with plain values are skipped.
-class RecordReader {
-public:
-    using Json = nlohmann::json;
-    explicit RecordReader(Record& record) : record_(record) {}
-    bool whole() const { return level_ == Level::done; }
-
-    bool null() { return level_ != Level::none && level_ != Level::hops; }
-    bool boolean(bool) { return null(); }
-    bool number_integer(Json::number_integer_t value) { return number(value); }
-    bool number_unsigned(Json::number_unsigned_t value) {
-        return value <= 100000 && number(static_cast<Json::number_integer_t>(value));
-    }
-    bool number_float(Json::number_float_t, const Json::string_t&) {
-        return null() && key_ != "status" && key_ != "attempts";
-    }
-    bool binary(Json::binary_t&) { return false; }
-    bool string(Json::string_t& value) {
-        std::string* field = string_field();
-        if (field == nullptr) {
-            return null();
-        }
-        *field = std::move(value);
-        if (level_ == Level::record && key_ == "error") {
-            record_.error = std::move(*field);
-            field->clear();
-        }
-        return true;
-    }
-    bool key(Json::string_t& name) {
-        key_ = std::move(name);
-        return true;
-    }
-    bool start_object(std::size_t) {
-        if (level_ == Level::none) {
-            level_ = Level::record;
-            return true;
-        }
-        if (level_ == Level::hops) {
-            level_ = Level::hop;
-            record_.hops.emplace_back();
-            return true;
-        }
-        return false;
-    }
-    bool end_object() {
-        level_ = level_ == Level::hop ? Level::hops : Level::done;
-        return true;
-    }
-    bool start_array(std::size_t) {
-        if (level_ == Level::record && key_ == "hops") {
-            level_ = Level::hops;
-            return true;
-        }
-        return false;
-    }
-    bool end_array() {
-        level_ = Level::record;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        return false;
-    }
-
-private:
-    enum class Level { none, record, hops, hop, done };
-
-    std::string* string_field() {
-        static constexpr std::array<std::pair<std::string_view, std::string Record::*>, 4>
-            kRecordTexts{{{"input", &Record::input},
-                          {"result", &Record::result},
-                          {"last", &Record::last},
-                          {"canonical", &Record::canonical}}};
-        static constexpr std::array<std::pair<std::string_view, std::string Hop::*>, 4> kHopTexts{
-            {{"url", &Hop::url},
-             {"location", &Hop::location},
-             {"method", &Hop::method},
-             {"kind", &Hop::kind}}};
-        if (level_ == Level::record) {
-            if (key_ == "error") {
-                return &scratch_;
-            }
-            for (const auto& [name, member] : kRecordTexts) {
-                if (key_ == name) {
-                    return &(record_.*member);
-                }
-            }
-        } else if (level_ == Level::hop) {
-            for (const auto& [name, member] : kHopTexts) {
-                if (key_ == name) {
-                    return &(record_.hops.back().*member);
-                }
-            }
-        }
-        return nullptr;
-    }
-    bool number(Json::number_integer_t value) {
-        if (value < 0 || value > 100000) {
-            return false;
-        }
-        const int number = static_cast<int>(value);
-        if (level_ == Level::record && key_ == "status") {
-            record_.status = number;
-        } else if (level_ == Level::hop && key_ == "status") {
-            record_.hops.back().status = number;
-        } else if (level_ == Level::hop && key_ == "attempts") {
-            record_.hops.back().attempts = number;
-        }
-        return null();
-    }
-
-    Record& record_;
-    Level level_ = Level::none;
-    std::string key_;
-    std::string scratch_;
-};
 
 }  // namespace
 
@@ -293,9 +79,6 @@ struct RecordStore::Parts {
         }
         pending.clear();
     }
-    // Lookups and records in a row share one transaction: a statement alone would take
-    // and leave the file's locks each time. Nothing but this run writes the store (see the
-    // lock), so a deferred one turns into a writer when a record comes.
     // Every statement the store runs, those that write only when it does; why one cannot
     // be prepared (a table of a damaged store missing).
     std::optional<std::string> prepare(bool writing) {
@@ -332,6 +115,9 @@ struct RecordStore::Parts {
         return std::nullopt;
     }
 
+    // Lookups and records in a row share one transaction: a statement alone would take
+    // and leave the file's locks each time. Nothing but this run writes the store (see the
+    // lock), so a deferred one turns into a writer when a record comes.
     sqlite::Status begin() {
         if (open) {
             return std::nullopt;
@@ -410,7 +196,7 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
         }
         // Judged by a connection that cannot write: the last connection to close a WAL
         // database moves the WAL into it, which a file that is not ours must never see.
-        auto judged = judge(path);
+        auto judged = judge_store(path);
         if (auto* refusal = std::get_if<std::string>(&judged)) {
             return *refusal;
         }
@@ -566,33 +352,6 @@ std::optional<HopAnswer> RecordStore::answer(const std::string& method, const st
     answer.reset();
     parts_->commit_when_due();
     return kept;
-}
-
-std::string stored_record_text(const Record& record) {
-    Json hops = Json::array();
-    for (const Hop& hop : record.hops) {
-        hops.push_back({{"url", hop.url},
-                        {"status", hop.status},
-                        {"location", hop.location},
-                        {"method", hop.method},
-                        {"attempts", hop.attempts},
-                        {"kind", hop.kind}});
-    }
-    Json json = {{"input", record.input},   {"result", record.result},
-                 {"status", record.status}, {"hops", std::move(hops)},
-                 {"last", record.last},     {"canonical", record.canonical}};
-    json["error"] = record.error ? Json(*record.error) : Json(nullptr);
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::optional<Record> record_from_text(const std::string& text) {
-    Record record;
-    RecordReader reader(record);
-    if (!nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &reader) ||
-        !reader.whole()) {
-        return std::nullopt;
-    }
-    return record;
 }
 
 }  // namespace brevora::cli

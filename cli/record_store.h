@@ -11,18 +11,9 @@
 #include "cli/exchange.h"
 #include "cli/hop_fetch.h"
 #include "cli/record.h"
+#include "cli/store_file.h"
 
 namespace brevora::cli {
-
-// The schema this program writes and reads (PRAGMA user_version), and what marks a file
-// as a Brevora store (PRAGMA application_id, "Brev"). The man page documents the tables.
-inline constexpr std::int64_t kStoreSchema = 1;
-inline constexpr std::int64_t kStoreApplicationId = 0x42726576;
-// How long a run waits for another run to let go of the store before it gives up.
-inline constexpr std::chrono::milliseconds kStorePatience{2000};
-// The most records one transaction waits for, and the longest the first of them waits.
-inline constexpr std::size_t kPendingRecords = 64;
-inline constexpr std::chrono::milliseconds kPendingTime{200};
 
 // A batch's records and the exchanges that made them, in one SQLite file (WAL). Every
 // record goes in with its exchanges in one transaction, so a run stopped at any moment
@@ -65,10 +56,5 @@ private:
     explicit RecordStore(std::unique_ptr<Parts> parts);
     std::unique_ptr<Parts> parts_;
 };
-
-// A record as the store keeps it (JSON: every field, so that any format can be written
-// from it again), and back; nothing when the text is no such record.
-std::string stored_record_text(const Record& record);
-std::optional<Record> record_from_text(const std::string& text);
 
 }  // namespace brevora::cli

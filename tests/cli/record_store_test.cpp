@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/store_options.h"
+#include "cli/stored_record.h"
 #include "platform/sqlite/database.h"
 
 namespace brevora::cli {
