@@ -9,15 +9,25 @@
 
 namespace brevora::cli {
 
-int run_over_inputs(const CommonOptions& options, const InputWork& work, const ExtraTasks& extra) {
+int run_over_inputs(const CommonOptions& options, const InputWork& work, const ExtraTasks& extra,
+                    const OutputStop& stop) {
     InputSource inputs = options.inputs.empty()
                              ? InputSource(std::cin, options.extract)
                              : InputSource(options.inputs, std::cin, options.extract);
     ProgressLine progress(!options.quiet && stderr_is_terminal(), inputs.total(),
                           stdout_is_terminal());
     std::size_t failed = 0;
+    bool stopped = false;
     const auto sink = [&](const Record& record) {
         progress.before_output();
+        if (stop) {
+            if (std::optional<std::string> reason = stop(record)) {
+                flush_output();
+                tell(*reason);
+                stopped = true;
+                return false;
+            }
+        }
         if (!write_output(format_record(options.format, record, options.columns))) {
             return false;
         }
@@ -42,7 +52,9 @@ int run_over_inputs(const CommonOptions& options, const InputWork& work, const E
         .jobs = options.jobs, .keep_hops = options.format == OutputFormat::json, .extra = extra};
     run_batch(inputs, settings, work, sink, idle);
     progress.finish();
-    return finish_output(failed == 0 ? kExitAllResolved : kExitSomeFailed);
+    return finish_output(stopped       ? kExitStoreError
+                         : failed == 0 ? kExitAllResolved
+                                       : kExitSomeFailed);
 }
 
 }  // namespace brevora::cli

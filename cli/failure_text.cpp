@@ -40,6 +40,8 @@ std::string_view failure_text(TransferFailure failure) {
             return "connection reset";
         case TransferFailure::connect_timeout:
             return "connect timed out";
+        case TransferFailure::not_in_store:
+            return "not in the store";
     }
     return "failed";
 }

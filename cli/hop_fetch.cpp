@@ -1,41 +1,106 @@
 #include "cli/hop_fetch.h"
 
+#include <chrono>
 #include <utility>
 
 #include "net/page_request.h"
 #include "platform/http/curl_transfer.h"
 
 namespace brevora::cli {
+namespace {
+
+std::int64_t wall_clock_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string header_block(const curl::HeaderLines& lines) {
+    std::string block;
+    for (const auto& [name, value] : lines) {
+        block += name + ": " + value + "\r\n";
+    }
+    return block;
+}
+
+// What the readers look at, from a response head and body.
+void read_answer(HopAnswer& answer, const std::string& head) {
+    answer.location = field_value(head, "Location");
+    answer.refresh = field_value(head, "Refresh");
+    answer.content_type = field_value(head, "Content-Type");
+    answer.retry_after = field_value(head, "Retry-After");
+}
+
+}  // namespace
 
 HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, bool head) {
     HopAnswer answer;
     answer.method = head ? "HEAD" : "GET";
-    curl::TransferResult result =
-        perform_page_request(url, {.method = head ? kHttpHead : kHttpGet,
-                                   .timeout_seconds = settings.timeout_seconds,
-                                   .total_timeout_ms = settings.total_timeout_ms,
-                                   .proxy = settings.proxy,
-                                   .proxy_from_environment = settings.proxy_from_environment,
-                                   .no_proxy = settings.no_proxy,
-                                   .verify_certificates = !settings.insecure,
-                                   .follow_redirects = false,
-                                   .body_prefix_bytes = kHopBodyBytes,
-                                   .headers = settings.headers,
-                                   .cookies = settings.cookies});
+    if (settings.replay != nullptr) {
+        if (std::optional<HopAnswer> kept = settings.replay->answer(answer.method, url)) {
+            return std::move(*kept);
+        }
+        answer.failure = TransferFailure::not_in_store;
+        return answer;
+    }
+    const PageRequest request =
+        page_request(url, {.method = head ? kHttpHead : kHttpGet,
+                           .timeout_seconds = settings.timeout_seconds,
+                           .total_timeout_ms = settings.total_timeout_ms,
+                           .proxy = settings.proxy,
+                           .proxy_from_environment = settings.proxy_from_environment,
+                           .no_proxy = settings.no_proxy,
+                           .verify_certificates = !settings.insecure,
+                           .follow_redirects = false,
+                           .body_prefix_bytes = kHopBodyBytes,
+                           .headers = settings.headers,
+                           .cookies = settings.cookies});
+    const std::int64_t started = wall_clock_ms();
+    const auto clock_start = std::chrono::steady_clock::now();
+    curl::TransferResult result;
+    if (request.failure != TransferFailure::none) {
+        result.failure = request.failure;
+    } else {
+        result = curl::perform(request.transfer);
+    }
     if (settings.cookies != nullptr) {
         answer.cookies = settings.cookies->state();
     }
-    if (result.outcome != curl::Outcome::complete) {
+    const bool complete = result.outcome == curl::Outcome::complete;
+    if (!complete) {
         answer.failure = result.failure;
-        return answer;
+    } else {
+        answer.status = static_cast<int>(result.status);
+        read_answer(answer, result.head);
+        const Bytes body = result.body.take_all();
+        answer.body.assign(body.begin(), body.end());
     }
-    answer.status = static_cast<int>(result.status);
-    answer.location = field_value(result.head, "Location");
-    answer.refresh = field_value(result.head, "Refresh");
-    answer.content_type = field_value(result.head, "Content-Type");
-    answer.retry_after = field_value(result.head, "Retry-After");
-    const Bytes body = result.body.take_all();
-    answer.body.assign(body.begin(), body.end());
+    if (settings.exchanges != nullptr) {
+        settings.exchanges->push_back(
+            {.method = answer.method,
+             .url = url,
+             .request_headers = header_block(request.transfer.headers),
+             .status = answer.status,
+             .response_headers = complete ? result.head : std::string(),
+             .body = answer.body,
+             .failure = answer.failure,
+             .cookies = answer.cookies,
+             .started_ms = started,
+             .duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - clock_start)
+                                .count()});
+    }
+    return answer;
+}
+
+HopAnswer answer_of(const Exchange& exchange) {
+    HopAnswer answer;
+    answer.method = exchange.method;
+    answer.status = exchange.status;
+    answer.failure = exchange.failure;
+    answer.cookies = exchange.cookies;
+    read_answer(answer, exchange.response_headers);
+    answer.body = exchange.body;
     return answer;
 }
 

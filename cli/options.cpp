@@ -34,7 +34,8 @@ constexpr const char* kJsonRecordHelp =
 
 constexpr const char* kExitStatusHelp =
     "Exit status: 0 every input gave a result, 1 at least one gave none, 2 usage error,\n"
-    "3 standard output could not be written (a full disk).";
+    "3 standard output could not be written (a full disk), 4 the --store file could not be\n"
+    "written.";
 
 constexpr const char* kCheckExitStatusHelp =
     "Exit status: 0 every input was read, 1 at least one is no address or shows a --fail-on\n"

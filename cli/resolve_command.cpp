@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <memory>
 
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
@@ -15,8 +17,10 @@
 #include "cli/messages.h"
 #include "cli/option_values.h"
 #include "cli/record_signals.h"
+#include "cli/record_store.h"
 #include "cli/shortener_list.h"
 #include "platform/charset/ascii_case.h"
+#include "text/control_escape.h"
 
 namespace brevora::cli {
 namespace {
@@ -44,6 +48,44 @@ curl::HeaderLines own_headers(const ResolveOptions& options) {
         lines.emplace(lines.begin(), "User-Agent", *options.user_agent);
     }
     return lines;
+}
+
+// The options that shape a record, as a store tells records of different runs apart: a
+// record made without -L is no answer for a run with it. The output format is not one.
+std::string store_kind(const ResolveOptions& options) {
+    std::string kind = "resolve";
+    if (options.follow) {
+        kind += " -L --max-hops " + std::to_string(options.max_hops);
+    }
+    kind += options.raw ? " --raw" : "";
+    kind += options.fail ? " --fail" : "";
+    if (options.user_agent) {
+        kind += " -A '" + *options.user_agent + "'";
+    }
+    for (const std::string& header : options.headers) {
+        kind += " -H '" + header + "'";
+    }
+    // What else changes which addresses are asked or what a chain's record holds; the
+    // rules that only read a record (--clean, --flags) apply to a kept one as to a new one.
+    kind += options.head ? " -I" : "";
+    kind += options.no_script ? " --no-script" : "";
+    kind += options.canonical ? " --canonical" : "";
+    if (options.clean_hops) {
+        kind += " --clean-hops --rules '" + options.rules_file + "'";
+    }
+    if (options.shorteners_only) {
+        kind += " --shorteners-only --shorteners '" + options.shorteners_file + "'";
+    }
+    return kind;
+}
+
+std::int64_t oldest_kept_ms(const StoreOptions& options) {
+    if (!options.max_age_seconds) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return now.count() - *options.max_age_seconds * 1000;
 }
 
 }  // namespace
@@ -143,6 +185,7 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
                     "or --clean-hops)")
         ->check(CLI::ExistingFile)
         ->option_text("FILE");
+    add_store_options(command, options.store);
 }
 
 std::optional<std::string> check_resolve_options(const CLI::App& command, ResolveOptions& options) {
@@ -176,6 +219,9 @@ std::optional<std::string> check_resolve_options(const CLI::App& command, Resolv
     }
     if (!options.rules_file.empty() && !options.clean && !options.clean_hops) {
         return "--rules needs --clean or --clean-hops: the rules are for cleaning";
+    }
+    if (auto error = check_store_options(options.store)) {
+        return error;
     }
     if (options.user_agent) {
         if (auto error = user_agent_error(*options.user_agent)) {
@@ -218,6 +264,30 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     // As curl: --proxy, else the environment's; --noproxy, else no_proxy.
     settings.proxy_from_environment = true;
     settings.no_proxy = options.no_proxy;
+    const StoreOptions& kept = options.store;
+    std::unique_ptr<RecordStore> store;
+    if (!kept.path.empty()) {
+        auto opened = RecordStore::open(
+            kept.path, kept.offline ? RecordStore::Use::replay : RecordStore::Use::write);
+        if (const auto* refusal = std::get_if<std::string>(&opened)) {
+            tell("--store " + escape_controls(kept.path) + ": " + *refusal);
+            return kExitUsage;
+        }
+        store = std::move(std::get<0>(opened));
+    }
+    const bool saving = store != nullptr && !kept.offline;
+    const std::string kind = store_kind(options);
+    const std::int64_t oldest_ms = oldest_kept_ms(kept);
+    // Output stops before the first record that could not be kept, so that what was
+    // printed is what a rerun finds.
+    const auto stop = [&](const Record& record) -> std::optional<std::string> {
+        std::optional<std::string> lost = saving ? store->keep(record.input) : std::nullopt;
+        if (!lost) {
+            return std::nullopt;
+        }
+        return "--store " + escape_controls(kept.path) + ": cannot keep the record of " +
+               escape_controls(record.input) + ": " + *lost;
+    };
     std::optional<CleaningLists> cleaning;
     // --shorteners-only unwraps a known click-through address offline, as --clean does.
     if (options.clean || options.clean_hops || options.shorteners_only) {
@@ -239,8 +309,28 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     // The gate, not the number of tasks, bounds the requests in flight: inputs waiting for
     // a busy or held host wait on tasks of their own, so that the others go on.
     HostGate gate({.in_flight = common.jobs, .per_host = options.per_host, .rate = options.rate});
-    const AttemptRules attempts{.head = options.head, .retries = options.retries};
+    // Stored answers are what they are: asking one again gives it again.
+    const AttemptRules attempts{.head = options.head,
+                                .retries = kept.offline ? 0 : options.retries};
+    // What the rules read from the chain, for fresh and kept records alike.
+    const auto examined = [&](Record record) {
+        record.report_stop = options.shorteners_only;
+        if (options.clean || options.clean_hops) {
+            clean_result(*cleaning, record);
+        }
+        if (signals) {
+            add_record_signals(record, &*shorteners, options.failing);
+        }
+        return record;
+    };
     const auto work = [&](const InputItem& item) {
+        if (saving && !kept.refresh) {
+            if (std::optional<Record> found = store->find(kind, item.key, oldest_ms)) {
+                found->input = item.text;
+                return examined(std::move(*found));
+            }
+        }
+        std::vector<Exchange> exchanges;
         // Every hop gets what is left of the input's time, so that a server dripping its
         // answer, or a chain of slow hops, cannot hold the input longer than --max-time.
         const InputDeadline deadline(options.max_time_seconds);
@@ -250,6 +340,8 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         const HopFetcher fetch = [&](const std::string& url) {
             NetworkSettings input_settings = settings;
             input_settings.cookies = &cookies;
+            input_settings.exchanges = saving ? &exchanges : nullptr;
+            input_settings.replay = kept.offline ? store.get() : nullptr;
             return fetch_hop_politely(url, input_settings, attempts, gate, deadline);
         };
         ChainRules rules{.max_hops = options.max_hops,
@@ -271,14 +363,10 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         LinkOutcome outcome = options.follow ? follow_chain(item.address, rules, fetch)
                                              : first_hop(item.address, options.raw, fetch, rules);
         Record record = record_of(item.text, std::move(outcome));
-        record.report_stop = options.shorteners_only;
-        if (options.clean || options.clean_hops) {
-            clean_result(*cleaning, record);
+        if (saving) {
+            store->save(kind, item.key, record, exchanges);
         }
-        if (signals) {
-            add_record_signals(record, &*shorteners, options.failing);
-        }
-        return record;
+        return examined(std::move(record));
     };
     // A further input only while the gate has slots free that the inputs under way cannot
     // use, and no more of them than wait: a batch spread evenly over its hosts keeps about
@@ -287,7 +375,7 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         return gate.idle_room() &&
                under_way < static_cast<std::size_t>(common.jobs) + gate.waiting();
     };
-    return run_over_inputs(common, work, {.most = kTasksPerJob * common.jobs, .room = room});
+    return run_over_inputs(common, work, {.most = kTasksPerJob * common.jobs, .room = room}, stop);
 }
 
 }  // namespace brevora::cli

@@ -6,6 +6,7 @@
 
 #include "cli/common_options.h"
 #include "cli/link_signals.h"
+#include "cli/store_options.h"
 
 namespace CLI {
 class App;
@@ -38,6 +39,7 @@ struct ResolveOptions {
     bool clean = false;            // --clean: the result printed cleaned
     bool clean_hops = false;       // --clean-hops: each hop too, before its request
     std::string rules_file;        // --rules: ClearURLs rules; empty: none
+    StoreOptions store;                     // --store and how it is used
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);

@@ -33,6 +33,13 @@ module=$(grep '/brevora/libbrevora-http\.so$' "$installed") || fail "no HTTP mod
 if ldd "$module" | grep 'not found'; then
     fail "$module needs libraries the package does not bring"
 fi
+# The command-line program links SQLite (its --store) and the rest directly: the package's
+# dependencies, computed from its libraries, must bring them all.
+if ldd /usr/bin/brevora-cli | grep 'not found'; then
+    fail "/usr/bin/brevora-cli needs libraries the package does not bring"
+fi
+dpkg-query -W -f='${Depends}\n' brevora | grep -q 'libsqlite3-0' ||
+    fail "the package does not depend on libsqlite3-0"
 
 # The command-line program: its libraries, the public suffix list (two labels under co.uk
 # and four more make a deep subdomain; a registrable domain one label short would not) and

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     g++ clang cmake make pkg-config ca-certificates python3
     qt6-base-dev libgl-dev
-    libcurl4-openssl-dev libssl-dev openssl libpcre2-dev libicu-dev libpsl-dev libboost-context-dev libcli11-dev nlohmann-json3-dev
+    libcurl4-openssl-dev libssl-dev openssl libpcre2-dev libicu-dev libpsl-dev libsqlite3-dev libboost-context-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xclip x11-utils imagemagick iproute2
     fonts-wqy-microhei

@@ -27,6 +27,7 @@ enum class TransferFailure : int {
     // for a caller that asks again (a reset or an unanswered connect is worth a retry).
     reset,            // connected, then reset or closed by the peer before a response head
     connect_timeout,  // the connection (or its TLS handshake) was not made in time
+    not_in_store,        // nothing may be requested, and no answer was kept for it
 };
 
 // Whether a phase ran out of time, the connect included.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "cli/hop_fetch.h"
 #include "tests/support/test_server.h"
@@ -55,6 +56,91 @@ TEST(HopFetchTest, TheAnswerCarriesTheJarsCookiesAfterTheExchange) {
     EXPECT_NE(other.cookies, first.cookies);
 
     EXPECT_EQ(fetch_hop(server.url("/other"), NetworkSettings{}).cookies, "");
+}
+
+// Every request is told to the run's list as it went: the lines sent (those the server
+// received, Host aside, which libcurl adds), the head and the body as read.
+TEST(HopFetchTest, EveryExchangeIsToldWithWhatWasSentAndReceived) {
+    TestServer server;
+    server.route("/page", TestServer::reply("200 OK", "Content-Type: text/html\r\nX-A: 1\r\n",
+                                            "<p>body</p>"));
+    std::vector<Exchange> exchanges;
+    NetworkSettings settings;
+    settings.exchanges = &exchanges;
+    settings.headers = {{"X-Own", "mine"}};
+    const HopAnswer answer = fetch_hop(server.url("/page"), settings);
+    fetch_hop(server.url("/nothing-here"), settings, true);
+    ASSERT_EQ(exchanges.size(), 2U);
+    const Exchange& page = exchanges[0];
+    EXPECT_EQ(page.method, "GET");
+    EXPECT_EQ(page.url, server.url("/page"));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "<p>body</p>");
+    EXPECT_EQ(page.body, answer.body);
+    EXPECT_TRUE(page.response_headers.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_NE(page.response_headers.find("X-A: 1\r\n"), std::string::npos);
+    EXPECT_EQ(page.failure, TransferFailure::none);
+    EXPECT_GT(page.started_ms, 1'700'000'000'000);
+    std::string received;
+    const std::vector<Request> requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    for (const auto& [name, value] : requests[0].headers) {
+        if (name != "Host") {
+            received += name + ": " + value + "\r\n";
+        }
+    }
+    EXPECT_EQ(page.request_headers, received);
+    EXPECT_EQ(exchanges[1].method, "HEAD");
+    EXPECT_EQ(exchanges[1].status, 404);
+
+    // A request that brought no answer is one too.
+    settings.timeout_seconds = 1;
+    fetch_hop("http://127.0.0.1:1/", settings);
+    ASSERT_EQ(exchanges.size(), 3U);
+    EXPECT_EQ(exchanges[2].status, 0);
+    EXPECT_EQ(exchanges[2].failure, TransferFailure::connect);
+    EXPECT_EQ(exchanges[2].response_headers, "");
+}
+
+// With a replay source nothing is requested: its answer stands, read as a fresh one, and a
+// request it has none for fails as not in the store.
+TEST(HopFetchTest, AReplaySourceAnswersInsteadOfTheNetwork) {
+    class Kept final : public ExchangeSource {
+    public:
+        std::optional<HopAnswer> answer(const std::string& method,
+                                        const std::string& url) override {
+            asked.push_back(method + " " + url);
+            if (url != "http://kept.test/") {
+                return std::nullopt;
+            }
+            return answer_of({.method = method,
+                              .url = url,
+                              .status = 302,
+                              .response_headers = "HTTP/1.1 302 Found\r\nLocation:  /next \r\n"
+                                                  "Refresh: 0\r\nRetry-After: 5\r\n",
+                              .body = "b"});
+        }
+        std::vector<std::string> asked;
+    } kept;
+    TestServer server;
+    std::vector<Exchange> exchanges;
+    NetworkSettings settings;
+    settings.replay = &kept;
+    settings.exchanges = &exchanges;
+    const HopAnswer answer = fetch_hop("http://kept.test/", settings, true);
+    EXPECT_EQ(answer.status, 302);
+    EXPECT_EQ(answer.method, "HEAD");
+    EXPECT_EQ(answer.location, "/next");
+    EXPECT_EQ(answer.refresh, "0");
+    EXPECT_EQ(answer.retry_after, "5");
+    EXPECT_EQ(answer.body, "b");
+    const HopAnswer missing = fetch_hop(server.url("/"), settings);
+    EXPECT_EQ(missing.failure, TransferFailure::not_in_store);
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(kept.asked,
+              (std::vector<std::string>{"HEAD http://kept.test/", "GET " + server.url("/")}));
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(exchanges.empty());
 }
 
 }  // namespace

@@ -1,0 +1,357 @@
+#include "cli/record_store.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "cli/failure_text.h"
+#include "cli/store_file.h"
+#include "cli/stored_record.h"
+#include "platform/sqlite/database.h"
+#include "platform/sqlite/file_lock.h"
+
+namespace brevora::cli {
+namespace {
+
+// Version 1. Times are milliseconds since 1970-01-01 UTC.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE records (
+    id INTEGER PRIMARY KEY,
+    kind TEXT NOT NULL,
+    key TEXT NOT NULL,
+    input TEXT NOT NULL,
+    result TEXT,
+    status INTEGER,
+    error TEXT,
+    record TEXT NOT NULL,
+    made_ms INTEGER NOT NULL
+);
+CREATE INDEX records_by_key ON records (key, kind, id);
+CREATE TABLE exchanges (
+    id INTEGER PRIMARY KEY,
+    record_id INTEGER NOT NULL REFERENCES records (id),
+    method TEXT NOT NULL,
+    url TEXT NOT NULL,
+    request_headers TEXT NOT NULL,
+    status INTEGER,
+    response_headers TEXT,
+    body BLOB,
+    failure TEXT,
+    cookies TEXT,
+    started_ms INTEGER NOT NULL,
+    duration_ms INTEGER NOT NULL
+);
+CREATE INDEX exchanges_by_request ON exchanges (url, method, id);
+CREATE INDEX exchanges_by_record ON exchanges (record_id);
+)sql";
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+struct RecordStore::Parts {
+    Parts(sqlite::FileLock held, sqlite::Database opened_database)
+        : lock(std::move(held)), database(std::move(opened_database)) {}
+    sqlite::FileLock lock;
+    sqlite::Database database;
+    std::optional<sqlite::Statement> find;
+    std::optional<sqlite::Statement> add_record;
+    std::optional<sqlite::Statement> add_exchange;
+    std::optional<sqlite::Statement> savepoint;
+    std::optional<sqlite::Statement> release;
+    std::optional<sqlite::Statement> answer;
+    std::optional<sqlite::Transaction> open;
+    std::chrono::steady_clock::time_point opened;
+    std::unordered_set<std::string> pending;            // inputs saved in the open transaction
+    std::unordered_map<std::string, std::string> lost;  // inputs not kept, and why
+    std::string failure;  // once a write failed, why: nothing more is written
+
+    void fail(const std::string& reason) {
+        failure = reason;
+        open.reset();  // rolled back
+        for (const std::string& input : pending) {
+            lost.emplace(input, reason);
+        }
+        pending.clear();
+    }
+    // Every statement the store runs, those that write only when it does; why one cannot
+    // be prepared (a table of a damaged store missing).
+    std::optional<std::string> prepare(bool writing) {
+        using Slot = std::optional<sqlite::Statement> Parts::*;
+        const std::vector<std::pair<Slot, std::string_view>> readers{
+            {&Parts::find,
+             "SELECT record FROM records WHERE key = ?1 AND kind = ?2 AND made_ms >= ?3 "
+             "AND (status IS NOT NULL OR error IS NULL) ORDER BY id DESC LIMIT 1"},
+            {&Parts::answer,
+             "SELECT method, status, response_headers, body, failure, cookies FROM "
+             "exchanges WHERE url = ?1 AND method = ?2 ORDER BY id DESC LIMIT 1"}};
+        const std::vector<std::pair<Slot, std::string_view>> writers{
+            {&Parts::add_record,
+             "INSERT INTO records (kind, key, input, result, status, error, record, "
+             "made_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"},
+            {&Parts::add_exchange,
+             "INSERT INTO exchanges (record_id, method, url, request_headers, status, "
+             "response_headers, body, failure, cookies, started_ms, duration_ms) "
+             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"},
+            {&Parts::savepoint, "SAVEPOINT record"},
+            {&Parts::release, "RELEASE record"}};
+        for (const auto* statements : {&readers, &writers}) {
+            if (statements == &writers && !writing) {
+                break;
+            }
+            for (const auto& [slot, sql] : *statements) {
+                sqlite::Result<sqlite::Statement> statement = database.prepare(sql);
+                if (!statement) {
+                    return statement.error().message;
+                }
+                (this->*slot).emplace(std::move(*statement));
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Lookups and records in a row share one transaction: a statement alone would take
+    // and leave the file's locks each time. Nothing but this run writes the store (see the
+    // lock), so a deferred one turns into a writer when a record comes.
+    sqlite::Status begin() {
+        if (open) {
+            return std::nullopt;
+        }
+        open.emplace(database, sqlite::Transaction::Kind::deferred);
+        sqlite::Status failed = open->begun();
+        if (failed) {
+            open.reset();
+        }
+        opened = std::chrono::steady_clock::now();
+        return failed;
+    }
+    // Commits when enough records wait, or the transaction has been open long enough: other
+    // readers see the store grow, and a stop loses little.
+    void commit_when_due() {
+        if (pending.size() >= kPendingRecords ||
+            (open && std::chrono::steady_clock::now() - opened >= kPendingTime)) {
+            commit();
+        }
+    }
+    void commit() {
+        if (!open) {
+            return;
+        }
+        if (sqlite::Status failed = open->commit()) {
+            fail(failed->message);
+            return;
+        }
+        open.reset();
+        pending.clear();
+    }
+};
+
+RecordStore::RecordStore(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+RecordStore::~RecordStore() {
+    // Records finished but not printed (a stopped output) are kept too: a rerun prints them.
+    parts_->commit();
+}
+
+std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const std::string& path,
+                                                                          Use use) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    const bool exists = std::filesystem::exists(status);
+    if (exists && !std::filesystem::is_regular_file(status)) {
+        return std::string("not a Brevora store (not a regular file)");
+    }
+    if (!exists && use == Use::replay) {
+        return std::string("no such file");
+    }
+    const bool writing = use == Use::write;
+    if (!exists) {
+        // Created empty; SQLite writes the first page with the schema below.
+        std::ofstream created(path, std::ios::app);
+        if (!created) {
+            return std::string("cannot be created");
+        }
+    }
+    std::optional<sqlite::FileLock> lock = sqlite::FileLock::take(
+        path, writing ? sqlite::FileLock::Kind::exclusive : sqlite::FileLock::Kind::shared,
+        kStorePatience);
+    if (!lock) {
+        return "in use by another run (waited " + std::to_string(kStorePatience.count() / 1000) +
+               " s)";
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        return error.message();
+    }
+    std::error_code no_wal;
+    const bool wal_pending = std::filesystem::file_size(path + "-wal", no_wal) > 0 && !no_wal;
+    bool fresh = size == 0;
+    if (!fresh) {
+        if (auto refusal = refusal_from_header(path, size, wal_pending)) {
+            return *refusal;
+        }
+        // Judged by a connection that cannot write: the last connection to close a WAL
+        // database moves the WAL into it, which a file that is not ours must never see.
+        auto judged = judge_store(path);
+        if (auto* refusal = std::get_if<std::string>(&judged)) {
+            return *refusal;
+        }
+        fresh = std::get<bool>(judged);
+    }
+    if (fresh && !writing) {
+        return std::string("an empty store");
+    }
+    sqlite::Result<sqlite::Database> database = sqlite::Database::open(
+        path, writing ? sqlite::OpenMode::read_write : sqlite::OpenMode::read_only);
+    if (!database) {
+        return database.error().message;
+    }
+    database->wait_for_locks(kStorePatience);
+    if (writing) {
+        // A commit is in the WAL before the run goes on; the WAL reaches the disk at each
+        // checkpoint. A power cut loses at most the last transactions, never a part of one.
+        if (sqlite::Status failed = database->execute("PRAGMA synchronous=NORMAL")) {
+            return failed->message;
+        }
+    }
+    if (fresh) {
+        if (sqlite::Status failed = database->execute("PRAGMA journal_mode=WAL")) {
+            return failed->message;
+        }
+        sqlite::Transaction transaction(*database);
+        sqlite::Status failed = transaction.begun();
+        if (!failed) {
+            failed = database->execute(std::string(kSchema) + "PRAGMA application_id=" +
+                                       std::to_string(kStoreApplicationId) +
+                                       "; PRAGMA user_version=" + std::to_string(kStoreSchema));
+        }
+        if (!failed) {
+            failed = transaction.commit();
+        }
+        if (failed) {
+            return failed->message;
+        }
+    }
+    auto parts = std::make_unique<Parts>(std::move(*lock), std::move(*database));
+    if (auto failed = parts->prepare(writing)) {
+        return "a damaged Brevora store (" + *failed + ")";
+    }
+    return std::unique_ptr<RecordStore>(new RecordStore(std::move(parts)));
+}
+
+std::optional<Record> RecordStore::find(const std::string& kind, const std::string& key,
+                                        std::int64_t since_ms) {
+    parts_->begin();
+    sqlite::Statement& find = *parts_->find;
+    find.bind(1, key).bind(2, kind).bind(3, since_ms);
+    sqlite::Result<bool> row = find.step();
+    std::optional<Record> record;
+    if (row && *row) {
+        record = record_from_text(find.text(0));
+    }
+    find.reset();
+    parts_->commit_when_due();
+    return record;
+}
+
+void RecordStore::save(const std::string& kind, const std::string& key, const Record& record,
+                       const std::vector<Exchange>& exchanges) {
+    Parts& parts = *parts_;
+    if (!parts.failure.empty()) {
+        parts.lost.emplace(record.input, parts.failure);
+        return;
+    }
+    if (sqlite::Status failed = parts.begin()) {
+        parts.failure = failed->message;
+        parts.lost.emplace(record.input, parts.failure);
+        return;
+    }
+    // A savepoint: a record that cannot go in whole leaves the others of the transaction.
+    sqlite::Status failed = parts.savepoint->run();
+    if (!failed) {
+        sqlite::Statement& add = *parts.add_record;
+        add.bind(1, kind).bind(2, key).bind(3, record.input);
+        record.result.empty() ? add.bind_null(4) : add.bind(4, record.result);
+        record.status > 0 ? add.bind(5, std::int64_t{record.status}) : add.bind_null(5);
+        record.error ? add.bind(6, *record.error) : add.bind_null(6);
+        add.bind(7, stored_record_text(record)).bind(8, now_ms());
+        failed = add.run();
+    }
+    const std::int64_t record_id = parts.database.last_insert_id();
+    for (const Exchange& exchange : exchanges) {
+        if (failed) {
+            break;
+        }
+        sqlite::Statement& add = *parts.add_exchange;
+        add.bind(1, record_id).bind(2, exchange.method).bind(3, exchange.url);
+        add.bind(4, exchange.request_headers);
+        exchange.status > 0 ? add.bind(5, std::int64_t{exchange.status}) : add.bind_null(5);
+        exchange.status > 0 ? add.bind(6, exchange.response_headers) : add.bind_null(6);
+        add.bind_blob(7, exchange.body);
+        exchange.failure == TransferFailure::none ? add.bind_null(8)
+                                                  : add.bind(8, failure_text(exchange.failure));
+        exchange.cookies.empty() ? add.bind_null(9) : add.bind(9, exchange.cookies);
+        add.bind(10, exchange.started_ms).bind(11, exchange.duration_ms);
+        failed = add.run();
+    }
+    if (!failed) {
+        failed = parts.release->run();
+    }
+    if (failed) {
+        // A full disk fails the statements after it too: nothing more is written.
+        parts.database.execute("ROLLBACK TO record; RELEASE record");
+        parts.lost.emplace(record.input, failed->message);
+        parts.failure = failed->message;
+        parts.commit();
+        return;
+    }
+    parts.pending.insert(record.input);
+    parts.commit_when_due();
+}
+
+std::optional<std::string> RecordStore::keep(const std::string& input) {
+    Parts& parts = *parts_;
+    if (parts.pending.contains(input)) {
+        parts.commit();
+    }
+    if (const auto lost = parts.lost.find(input); lost != parts.lost.end()) {
+        return lost->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<HopAnswer> RecordStore::answer(const std::string& method, const std::string& url) {
+    parts_->begin();
+    sqlite::Statement& answer = *parts_->answer;
+    answer.bind(1, url).bind(2, method);
+    sqlite::Result<bool> row = answer.step();
+    std::optional<HopAnswer> kept;
+    if (row && *row) {
+        Exchange exchange;
+        exchange.method = answer.text(0);
+        exchange.status = static_cast<int>(answer.integer(1));
+        exchange.response_headers = answer.text(2);
+        exchange.body = answer.text(3);
+        if (!answer.is_null(4)) {
+            // Kept in words: find the failure that reads so; an unknown one stays a failure.
+            exchange.failure = TransferFailure::no_response;
+            const std::string words = answer.text(4);
+            for (int value = 1; value <= static_cast<int>(TransferFailure::not_in_store); ++value) {
+                if (failure_text(static_cast<TransferFailure>(value)) == words) {
+                    exchange.failure = static_cast<TransferFailure>(value);
+                }
+            }
+        }
+        exchange.cookies = answer.text(5);
+        kept = answer_of(exchange);
+    }
+    answer.reset();
+    parts_->commit_when_due();
+    return kept;
+}
+
+}  // namespace brevora::cli

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/exchange.h"
+#include "cli/hop_fetch.h"
+#include "cli/record.h"
+#include "cli/store_file.h"
+
+namespace brevora::cli {
+
+// A batch's records and the exchanges that made them, in one SQLite file (WAL). Every
+// record goes in with its exchanges in one transaction, so a run stopped at any moment
+// leaves whole inputs or none. Records finished close together share a transaction (a
+// commit writes whole pages: one per record would cost more than the requests), which is
+// committed before any of them is printed: what a run printed, a rerun finds. Used from
+// one thread.
+class RecordStore final : public ExchangeSource {
+public:
+    enum class Use { write, replay };  // replay: read only, shared with other readers
+
+    // The store, created when the file is absent or empty; or why the file is refused (not
+    // a Brevora store, a newer schema, damaged, in use by another run). A refused file is
+    // never modified.
+    static std::variant<std::unique_ptr<RecordStore>, std::string> open(const std::string& path,
+                                                                        Use use);
+    ~RecordStore();
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    // The newest record kept for this input key made by a run of the same kind (the options
+    // that shape a record) no earlier than `since_ms` (ms since 1970 UTC); nothing when none.
+    // A record without a response (a failed connection, a lost network) is no answer: it
+    // is asked again. A record that cannot be read counts as none.
+    std::optional<Record> find(const std::string& kind, const std::string& key,
+                               std::int64_t since_ms);
+    // Adds the record (of input text `record.input`) and its exchanges to the open
+    // transaction, all or nothing; commits when kPendingRecords are waiting or the oldest
+    // has waited kPendingTime.
+    void save(const std::string& kind, const std::string& key, const Record& record,
+              const std::vector<Exchange>& exchanges);
+    // Before the record of this input is printed: commits it if it waits; why it could not
+    // be kept, when it could not. Nothing for an input never saved.
+    std::optional<std::string> keep(const std::string& input);
+    // The answer to the request last kept for this method and address.
+    std::optional<HopAnswer> answer(const std::string& method, const std::string& url) override;
+
+private:
+    struct Parts;
+    explicit RecordStore(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace brevora::cli

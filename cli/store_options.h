@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace CLI {
+class App;
+}
+
+namespace brevora::cli {
+
+// How a run uses a store of its records and exchanges (see RecordStore).
+struct StoreOptions {
+    std::string path;      // --store FILE; empty: none
+    bool refresh = false;  // ask again for every input, keeping the older records too
+    std::optional<std::int64_t> max_age_seconds;  // ask again when the kept record is older
+    bool offline = false;                         // every answer from the store, nothing requested
+};
+
+void add_store_options(CLI::App& command, StoreOptions& options);
+
+// Why the store options contradict each other or need one not given; nothing when fine.
+std::optional<std::string> check_store_options(const StoreOptions& options);
+
+// A duration as --max-age takes it: a whole number with a unit, s, m, h, d or w ("90m",
+// "7d"); a bare number counts seconds. Nothing for anything else, zero, or more than
+// 100 years.
+std::optional<std::int64_t> duration_seconds(std::string_view text);
+
+}  // namespace brevora::cli

@@ -1,0 +1,249 @@
+#include "platform/sqlite/database.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace brevora::sqlite {
+namespace {
+
+int flags_of(OpenMode mode) {
+    switch (mode) {
+        case OpenMode::read_only:
+            return SQLITE_OPEN_READONLY;
+        case OpenMode::read_write:
+            return SQLITE_OPEN_READWRITE;
+        case OpenMode::read_write_create:
+            return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    }
+    return SQLITE_OPEN_READONLY;
+}
+
+Error error_of(int code, sqlite3* handle) {
+    // The connection's message is about its last call only when that call is the one that
+    // failed: a bind's failure is reported at the step that follows, and says less.
+    const char* message = handle != nullptr && sqlite3_errcode(handle) == code
+                              ? sqlite3_errmsg(handle)
+                              : sqlite3_errstr(code);
+    return {code & 0xff, message != nullptr ? message : "unknown error"};
+}
+
+}  // namespace
+
+bool Error::full() const {
+    return code == SQLITE_FULL;
+}
+bool Error::busy() const {
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+bool Error::not_db() const {
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+Result<Database> Database::open(const std::string& path, OpenMode mode) {
+    sqlite3* handle = nullptr;
+    // No shared cache, no URI tricks in a file name a user typed.
+    const int code =
+        sqlite3_open_v2(path.c_str(), &handle,
+                        flags_of(mode) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
+    if (code != SQLITE_OK) {
+        Error error = error_of(code, handle);
+        sqlite3_close(handle);  // a handle comes back even on failure; null is harmless
+        return error;
+    }
+    sqlite3_extended_result_codes(handle, 0);
+    return Database(handle);
+}
+
+Database::Database(Database&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+Database::~Database() {
+    sqlite3_close(handle_);
+}
+
+Error Database::error(int code) const {
+    return error_of(code, handle_);
+}
+
+Status Database::execute(const std::string& sql) {
+    const int code = sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        return error(code);
+    }
+    return std::nullopt;
+}
+
+Result<Statement> Database::prepare(std::string_view sql) {
+    sqlite3_stmt* statement = nullptr;
+    const int code = sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return error(code);
+    }
+    return Statement(statement, handle_);
+}
+
+void Database::wait_for_locks(std::chrono::milliseconds limit) {
+    sqlite3_busy_timeout(handle_, static_cast<int>(limit.count()));
+}
+
+Result<std::int64_t> Database::integer(std::string_view sql) {
+    Result<Statement> statement = prepare(sql);
+    if (!statement) {
+        return statement.error();
+    }
+    Result<bool> row = statement->step();
+    if (!row) {
+        return row.error();
+    }
+    if (!*row) {
+        return Error{SQLITE_MISMATCH, "no value"};
+    }
+    return statement->integer(0);
+}
+
+std::int64_t Database::last_insert_id() const {
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      database_(other.database_),
+      bind_failure_(other.bind_failure_) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+        database_ = other.database_;
+        bind_failure_ = other.bind_failure_;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(handle_);
+}
+
+namespace {
+void keep_first(int& failure, int code) {
+    if (failure == SQLITE_OK && code != SQLITE_OK) {
+        failure = code;
+    }
+}
+}  // namespace
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    keep_first(bind_failure_, sqlite3_bind_int64(handle_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    keep_first(bind_failure_, sqlite3_bind_double(handle_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+    keep_first(bind_failure_, sqlite3_bind_text64(handle_, index, text.data(), text.size(),
+                                                  SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::bind_blob(int index, std::string_view bytes) {
+    keep_first(bind_failure_,
+               sqlite3_bind_blob64(handle_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bind_null(int index) {
+    keep_first(bind_failure_, sqlite3_bind_null(handle_, index));
+    return *this;
+}
+
+Result<bool> Statement::step() {
+    if (bind_failure_ != SQLITE_OK) {
+        return error_of(bind_failure_, nullptr);
+    }
+    const int code = sqlite3_step(handle_);
+    if (code == SQLITE_ROW) {
+        return true;
+    }
+    if (code == SQLITE_DONE) {
+        return false;
+    }
+    Error error = error_of(code, database_);
+    sqlite3_reset(handle_);
+    return error;
+}
+
+Status Statement::run() {
+    Result<bool> row = step();
+    reset();
+    if (!row) {
+        return row.error();
+    }
+    return std::nullopt;
+}
+
+void Statement::reset() {
+    sqlite3_reset(handle_);
+    sqlite3_clear_bindings(handle_);
+    bind_failure_ = SQLITE_OK;
+}
+
+std::int64_t Statement::integer(int column) const {
+    return sqlite3_column_int64(handle_, column);
+}
+
+double Statement::real(int column) const {
+    return sqlite3_column_double(handle_, column);
+}
+
+std::string Statement::text(int column) const {
+    const void* bytes = sqlite3_column_blob(handle_, column);
+    const int size = sqlite3_column_bytes(handle_, column);
+    if (bytes == nullptr || size <= 0) {
+        return {};
+    }
+    return {static_cast<const char*>(bytes), static_cast<std::size_t>(size)};
+}
+
+bool Statement::is_null(int column) const {
+    return sqlite3_column_type(handle_, column) == SQLITE_NULL;
+}
+
+Transaction::Transaction(Database& database, Kind kind) : database_(database) {
+    begun_ = database_.execute(kind == Kind::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+    open_ = !begun_;
+}
+
+Transaction::~Transaction() {
+    if (open_) {
+        database_.execute("ROLLBACK");
+    }
+}
+
+Status Transaction::commit() {
+    if (!open_) {
+        return begun_ ? begun_ : Error{SQLITE_MISUSE, "no transaction"};
+    }
+    Status failed = database_.execute("COMMIT");
+    if (failed) {
+        // A COMMIT that fails on a full disk leaves the transaction open; it is rolled back
+        // when this goes.
+        return failed;
+    }
+    open_ = false;
+    return std::nullopt;
+}
+
+}  // namespace brevora::sqlite

@@ -1,0 +1,253 @@
+#include "cli/record_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/store_options.h"
+#include "cli/stored_record.h"
+#include "platform/sqlite/database.h"
+
+namespace brevora::cli {
+namespace {
+
+TEST(StoreOptionsTest, DurationsTakeAUnitOrSeconds) {
+    struct Row {
+        std::string text;
+        std::optional<std::int64_t> seconds;
+    };
+    const std::vector<Row> rows{
+        {"1", 1},
+        {"90", 90},
+        {"30s", 30},
+        {"90m", 5400},
+        {"12h", 43200},
+        {"7d", 604800},
+        {"2w", 1209600},
+        {"007d", 604800},
+        {"36600d", 36600LL * 86400},  // the longest: 100 years
+        {"36601d", std::nullopt},
+        {"5229w", std::nullopt},
+        {"5228w", 5228LL * 604800},
+        {"3162240000", 3162240000},
+        {"3162240001", std::nullopt},
+        {"0", std::nullopt},
+        {"0h", std::nullopt},
+        {"", std::nullopt},
+        {"h", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {"1.5h", std::nullopt},
+        {"5y", std::nullopt},
+        {"5H", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 h", std::nullopt},
+        {"1hh", std::nullopt},
+        {"9999999999999", std::nullopt},
+        {"99999999999999999999s", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(duration_seconds(row.text), row.seconds);
+    }
+}
+
+TEST(StoredRecordTest, EveryFieldComesBack) {
+    Record record;
+    record.input = "t.example/a\tb";
+    record.result = "https://example.org/é";
+    record.status = 200;
+    record.last = "https://example.org/é";
+    record.canonical = "https://example.org/c";
+    record.hops = {{.url = "http://t.example/a",
+                    .status = 301,
+                    .location = "/x",
+                    .method = "HEAD",
+                    .attempts = 2,
+                    .kind = "redirect"},
+                   {.url = "https://example.org/é",
+                    .status = 200,
+                    .location = "",
+                    .method = "GET",
+                    .attempts = 1,
+                    .kind = ""}};
+    const std::optional<Record> back = record_from_text(stored_record_text(record));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(stored_record_text(*back), stored_record_text(record));
+    EXPECT_EQ(back->hops.size(), 2U);
+    EXPECT_EQ(back->hops[0].attempts, 2);
+    EXPECT_FALSE(back->error);
+
+    Record failed;
+    failed.input = "x";
+    failed.error = "at hop 2 (http://a/): could not connect";
+    const std::optional<Record> failed_back = record_from_text(stored_record_text(failed));
+    ASSERT_TRUE(failed_back);
+    EXPECT_EQ(failed_back->error, failed.error);
+    EXPECT_EQ(failed_back->status, 0);
+    EXPECT_FALSE(failed_back->stop);
+
+    // Where --shorteners-only stopped a chain is part of what the chain learnt.
+    Record stopped;
+    stopped.input = "t.example/s";
+    stopped.result = "https://example.org/";
+    stopped.stop = ChainStop{"https://example.org/", "not a known shortener"};
+    const std::optional<Record> stopped_back = record_from_text(stored_record_text(stopped));
+    ASSERT_TRUE(stopped_back);
+    ASSERT_TRUE(stopped_back->stop);
+    EXPECT_EQ(stopped_back->stop->address, "https://example.org/");
+    EXPECT_EQ(stopped_back->stop->reason, "not a known shortener");
+
+    for (const char* text : {"", "{", "[]", "null", "{\"hops\":[1]}", "{\"hops\":[[]]}",
+                             "{\"input\":\"a\",\"more\":{}}", "{\"status\":-1}", "{\"status\":1e3}",
+                             "{\"input\":\"a\"} {}", "\"a\""}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(record_from_text(text));
+    }
+    // Members a later program may add, with plain values, are passed over.
+    const std::optional<Record> later = record_from_text(
+        R"({"input":"a","flags":null,"score":3,"hops":[{"url":"u","new":"x"}],"error":null})");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->input, "a");
+    ASSERT_EQ(later->hops.size(), 1U);
+    EXPECT_EQ(later->hops[0].url, "u");
+    EXPECT_EQ(later->hops[0].method, "GET");
+    EXPECT_FALSE(later->error);
+}
+
+class RecordStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("brevora-record-store-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                    .string();
+        remove();
+    }
+    void TearDown() override { remove(); }
+    void remove() {
+        for (const char* end : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(path_ + end);
+        }
+    }
+    std::unique_ptr<RecordStore> open(RecordStore::Use use) {
+        auto opened = RecordStore::open(path_, use);
+        if (auto* refusal = std::get_if<std::string>(&opened)) {
+            ADD_FAILURE() << *refusal;
+            return nullptr;
+        }
+        return std::move(std::get<0>(opened));
+    }
+    std::string path_;
+};
+
+Record record_for(const std::string& input, const std::string& result, int status) {
+    Record record;
+    record.input = input;
+    record.result = result;
+    record.status = status;
+    if (result.empty()) {
+        record.error = "no response";
+    }
+    return record;
+}
+
+TEST_F(RecordStoreTest, RecordsAreFoundByKeyKindAndAge) {
+    {
+        std::unique_ptr<RecordStore> store = open(RecordStore::Use::write);
+        ASSERT_TRUE(store);
+        store->save("resolve", "http://a/", record_for("a", "http://a/1", 302), {});
+        store->save("resolve -L", "http://a/", record_for("a", "http://a/2", 200), {});
+        store->save("resolve", "http://down/", record_for("down", "", 0), {});
+        EXPECT_FALSE(store->keep("a"));
+        const std::optional<Record> found = store->find("resolve", "http://a/", 0);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->result, "http://a/1");
+        EXPECT_EQ(store->find("resolve -L", "http://a/", 0)->result, "http://a/2");
+        EXPECT_FALSE(store->find("resolve --fail", "http://a/", 0));
+        EXPECT_FALSE(store->find("resolve", "http://b/", 0));
+        // Made just now: not before a moment from now.
+        const std::int64_t later = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count() +
+                                   60'000;
+        EXPECT_FALSE(store->find("resolve", "http://a/", later));
+        // A record that never had a response is asked again.
+        EXPECT_FALSE(store->find("resolve", "http://down/", 0));
+        // The newest of two.
+        store->save("resolve", "http://a/", record_for("a", "http://a/3", 302), {});
+        EXPECT_EQ(store->find("resolve", "http://a/", 0)->result, "http://a/3");
+    }
+    // Kept when the store closes, though never asked to be.
+    std::unique_ptr<RecordStore> again = open(RecordStore::Use::replay);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->find("resolve", "http://a/", 0)->result, "http://a/3");
+}
+
+TEST_F(RecordStoreTest, ExchangesAnswerAgainAsTheyWere) {
+    {
+        std::unique_ptr<RecordStore> store = open(RecordStore::Use::write);
+        ASSERT_TRUE(store);
+        const std::vector<Exchange> exchanges{
+            {.method = "GET",
+             .url = "http://a/",
+             .request_headers = "Accept: */*\r\n",
+             .status = 301,
+             .response_headers = "HTTP/1.1 301 Moved\r\nLocation: /b\r\nContent-Type: x/y\r\n",
+             .body = std::string("\0\xff", 2),
+             .cookies = "c=1"},
+            {.method = "GET", .url = "http://down/", .failure = TransferFailure::tls},
+            {.method = "HEAD",
+             .url = "http://a/",
+             .status = 200,
+             .response_headers = "HTTP/1.1 200 OK\r\n"},
+        };
+        store->save("resolve", "http://a/", record_for("a", "http://a/b", 301), exchanges);
+    }
+    std::unique_ptr<RecordStore> store = open(RecordStore::Use::replay);
+    ASSERT_TRUE(store);
+    const std::optional<HopAnswer> get = store->answer("GET", "http://a/");
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 301);
+    EXPECT_EQ(get->location, "/b");
+    EXPECT_EQ(get->content_type, "x/y");
+    EXPECT_EQ(get->body, std::string("\0\xff", 2));
+    EXPECT_EQ(get->cookies, "c=1");
+    EXPECT_EQ(get->failure, TransferFailure::none);
+    EXPECT_EQ(store->answer("HEAD", "http://a/")->status, 200);
+    const std::optional<HopAnswer> down = store->answer("GET", "http://down/");
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->failure, TransferFailure::tls);
+    EXPECT_EQ(down->status, 0);
+    EXPECT_FALSE(store->answer("GET", "http://a"));
+    EXPECT_FALSE(store->answer("HEAD", "http://down/"));
+}
+
+TEST_F(RecordStoreTest, TheSchemaIsMarkedAndVersioned) {
+    ASSERT_TRUE(open(RecordStore::Use::write));
+    auto database = sqlite::Database::open(path_, sqlite::OpenMode::read_only);
+    ASSERT_TRUE(database);
+    EXPECT_EQ(*database->integer("PRAGMA user_version"), kStoreSchema);
+    EXPECT_EQ(*database->integer("PRAGMA application_id"), kStoreApplicationId);
+    auto mode = database->prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode && *mode->step());
+    EXPECT_EQ(mode->text(0), "wal");
+    // Repeats are found through an index.
+    auto plan = database->prepare(
+        "EXPLAIN QUERY PLAN SELECT record FROM records WHERE key = 'k' AND kind = 'resolve' "
+        "AND made_ms >= 0 ORDER BY id DESC LIMIT 1");
+    ASSERT_TRUE(plan && *plan->step());
+    EXPECT_NE(plan->text(3).find("USING INDEX records_by_key"), std::string::npos) << plan->text(3);
+}
+
+TEST_F(RecordStoreTest, ReplayNeedsAStoreThatExists) {
+    auto opened = RecordStore::open(path_, RecordStore::Use::replay);
+    ASSERT_TRUE(std::holds_alternative<std::string>(opened));
+    EXPECT_EQ(std::get<std::string>(opened), "no such file");
+    EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+}  // namespace
+}  // namespace brevora::cli
