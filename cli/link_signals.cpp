@@ -6,6 +6,7 @@
 #include "platform/icu/host_names.h"
 #include "platform/psl/public_suffix.h"
 #include "text/address_parts.h"
+#include "text/address_pieces.h"
 
 namespace brevora::cli {
 
@@ -31,38 +32,6 @@ const std::array<SignalInfo, 12> kSignals = {{
 }};
 
 namespace {
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-int hex_value(char c) {
-    c = lower(c);
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// A host's percent-escapes decoded, as a browser decodes them before it reads the host;
-// a "%" that starts no escape stays.
-std::string percent_decoded(std::string_view host) {
-    std::string out;
-    out.reserve(host.size());
-    for (std::size_t i = 0; i < host.size(); ++i) {
-        if (host[i] == '%' && i + 2 < host.size()) {
-            const int high = hex_value(host[i + 1]);
-            const int low = hex_value(host[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(host[i]);
-    }
-    return out;
-}
 
 std::vector<std::string_view> labels_of(std::string_view host) {
     std::vector<std::string_view> labels;
@@ -187,7 +156,7 @@ AddressSignals address_signals(std::string_view address, const ShortenerList* sh
     std::string host = parts->host;
     if (host.find('%') != std::string::npos || host.ends_with('.')) {
         signals.flags.add(Signal::encoded_host);
-        host = percent_decoded(host);
+        host = percent_decoded(host, false);
         if (host.ends_with('.')) {
             host.pop_back();
         }

@@ -8,6 +8,7 @@
 #include "cli/hop.h"
 #include "cli/html_tag.h"
 #include "platform/charset/ascii_case.h"
+#include "text/text_primitives.h"
 
 namespace brevora::cli {
 namespace {
@@ -127,19 +128,6 @@ void skip_blanks(std::string_view text, std::size_t& at) {
     }
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The character of \xHH or \uHHHH after the "x" or "u" at `at`, when it is printable ASCII.
 std::optional<char> hex_escape(std::string_view text, std::size_t& at) {
     const std::size_t digits = text[at] == 'x' ? 2 : 4;
@@ -148,7 +136,7 @@ std::optional<char> hex_escape(std::string_view text, std::size_t& at) {
     }
     int value = 0;
     for (std::size_t i = 1; i <= digits; ++i) {
-        const int digit = hex_value(text[at + i]);
+        const int digit = hex_digit_value(text[at + i]);
         if (digit < 0) {
             return std::nullopt;
         }

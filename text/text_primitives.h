@@ -36,6 +36,9 @@ std::vector<std::string_view> split(std::string_view text, std::string_view deli
 // Removes ASCII spaces (0x20) and full-width spaces (A1 A1) at both ends; nothing else.
 std::string_view trim(std::string_view text);
 
+// The value of one hexadecimal digit (either case), or -1 for any other byte.
+int hex_digit_value(char c);
+
 // Removes every ASCII space and every full-width space (A1 A1).
 Text remove_spaces(std::string_view text);
 
