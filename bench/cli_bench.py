@@ -96,17 +96,25 @@ def peak_rss_kib(command, stdin_path):
     return int(result.stderr.decode().strip().splitlines()[-1])
 
 
+def request_files(work, name, urls):
+    """The same addresses as our input lines and as a curl config writing each answer to
+    /dev/null, with an empty file for curl's standard input: the paths of all three."""
+    links = os.path.join(work, f"{name}-links.txt")
+    with open(links, "w") as out:
+        out.writelines(f"{url}\n" for url in urls)
+    config = os.path.join(work, f"{name}-curl.txt")
+    with open(config, "w") as out:
+        out.writelines(f'url = "{url}"\noutput = "/dev/null"\n' for url in urls)
+    empty = os.path.join(work, "empty.txt")
+    open(empty, "w").close()
+    return links, config, empty
+
+
 def slow_links(cli, base, work, count=200, slow=5, jobs=8):
     """Wall seconds of ours and curl's over `count` links, `slow` of them answering late."""
     step = count // slow
     paths = [f"/s/{n}" if n % step == step // 2 else f"/n/{n}" for n in range(count)]
-    links = os.path.join(work, "slow-links.txt")
-    with open(links, "w") as out:
-        out.writelines(f"{base}{path}\n" for path in paths)
-    config = os.path.join(work, "slow-curl.txt")
-    with open(config, "w") as out:
-        out.writelines(f'url = "{base}{path}"\noutput = "/dev/null"\n' for path in paths)
-    empty = os.path.join(work, "empty.txt")
+    links, config, empty = request_files(work, "slow", [f"{base}{path}" for path in paths])
     ours = timed([cli, "resolve", "-q", "-j", str(jobs)], links)
     theirs = timed(["curl", "-s", "--parallel", "--parallel-max", str(jobs), "-w",
                     "%{redirect_url}\\n", "-K", config], empty)
@@ -151,14 +159,8 @@ def main():
     base = f"http://127.0.0.1:{port}"
     work = tempfile.mkdtemp(prefix="cli-bench-")
 
-    links = os.path.join(work, "links.txt")
-    with open(links, "w") as out:
-        out.writelines(f"{base}/r/{n}\n" for n in range(args.links))
-    curl_config = os.path.join(work, "curl.txt")
-    with open(curl_config, "w") as out:
-        out.writelines(f'url = "{base}/r/{n}"\noutput = "/dev/null"\n' for n in range(args.links))
-    empty = os.path.join(work, "empty.txt")
-    open(empty, "w").close()
+    links, curl_config, empty = request_files(
+        work, "batch", [f"{base}/r/{n}" for n in range(args.links)])
 
     ours = [args.cli, "resolve", "-q", "-j", "16"]
     theirs = ["curl", "-s", "--parallel", "--parallel-max", "16", "-w", "%{redirect_url}\\n",

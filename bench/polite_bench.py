@@ -15,14 +15,13 @@ and the most requests the server saw in flight at one host. Exits 0 whatever the
 """
 import argparse
 import asyncio
-import os
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 
-from cli_bench import timed
+from cli_bench import request_files, timed
 
 DELAY = 0.005
 IN_FLIGHT = {}  # host -> requests under way now
@@ -80,14 +79,7 @@ def main():
     port = start_servers(args.hosts)
     work = tempfile.mkdtemp(prefix="polite-bench-")
     urls = [f"http://127.0.0.{2 + n % args.hosts}:{port}/r/{n}" for n in range(args.links)]
-    links = os.path.join(work, "links.txt")
-    with open(links, "w") as out:
-        out.writelines(f"{url}\n" for url in urls)
-    config = os.path.join(work, "curl.txt")
-    with open(config, "w") as out:
-        out.writelines(f'url = "{url}"\noutput = "/dev/null"\n' for url in urls)
-    empty = os.path.join(work, "empty.txt")
-    open(empty, "w").close()
+    links, config, empty = request_files(work, "polite", urls)
 
     commands = {
         "per-host 4": ([args.cli, "resolve", "-q", "-j", "80", "--per-host", "4"], links),
