@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "cli/ascii_text.h"
+#include "platform/charset/ascii_case.h"
 #include "text/link_extract.h"
 
 namespace brevora::cli {
@@ -26,17 +27,6 @@ bool names_scheme(std::string_view text) {
     };
     const std::string_view scheme = text.substr(0, colon);
     return letter(scheme.front()) && std::all_of(scheme.begin(), scheme.end(), scheme_char);
-}
-
-// Not tolower(): it depends on the locale.
-std::string lower_ascii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
 }
 
 bool is_only_standard_input(const std::string& argument) {
@@ -75,7 +65,7 @@ std::string comparison_key(std::string_view address) {
     if (scheme_end == std::string_view::npos) {
         return std::string(address);
     }
-    const std::string scheme = lower_ascii(address.substr(0, scheme_end));
+    const std::string scheme = ascii_lowercase(address.substr(0, scheme_end));
     const std::string_view rest = address.substr(scheme_end + 3);
     const std::size_t authority_end = std::min(rest.find_first_of("/?#"), rest.size());
     const std::string_view authority = rest.substr(0, authority_end);
@@ -95,7 +85,7 @@ std::string comparison_key(std::string_view address) {
         port.remove_prefix(1);
     }
     std::string key = scheme + "://";
-    key.append(user).append(lower_ascii(host));
+    key.append(user).append(ascii_lowercase(host));
     const bool default_port =
         port.empty() || (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
     if (!default_port) {
