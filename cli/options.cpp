@@ -35,7 +35,7 @@ constexpr const char* kJsonRecordHelp =
 constexpr const char* kExitStatusHelp =
     "Exit status: 0 every input gave a result, 1 at least one gave none, 2 usage error,\n"
     "3 standard output could not be written (a full disk), 4 the --store file could not be\n"
-    "written.";
+    "written, 5 the --store file is in use by another run (try again later).";
 
 constexpr const char* kCheckExitStatusHelp =
     "Exit status: 0 every input was read, 1 at least one is no address or shows a --fail-on\n"
@@ -193,6 +193,7 @@ std::string usage_text() {
            "       brevora-cli shorten [options] [ADDRESS...]\n"
            "       brevora-cli check [options] [LINK...]\n"
            "       brevora-cli services\n"
+           "       brevora-cli store info [--json] FILE\n"
            "       brevora-cli --help | --version\n"
            "Run 'brevora-cli COMMAND --help' for the options of a command.\n";
 }
@@ -246,6 +247,13 @@ Invocation parse_command_line(int argc, const char* const* argv) {
     app.add_subcommand("services", "list the shortening services and their endpoints")
         ->group("Commands");
 
+    CLI::App* store =
+        app.add_subcommand("store", "inspect a --store file without writing it")->group("Commands");
+    store->require_subcommand(1, 1);
+    CLI::App* store_info = store->add_subcommand(
+        "info", "print a store's schema, records by kind, exchanges, oldest and newest, size");
+    add_store_info_options(*store_info, invocation.store_info);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -263,6 +271,11 @@ Invocation parse_command_line(int argc, const char* const* argv) {
     } catch (const CLI::RequiredError&) {
         // CLI11 finds the command missing before it finds a word it does not know.
         for (int i = 1; i < argc; ++i) {
+            if (std::string_view(argv[i]) == "store") {
+                const bool info = i + 1 < argc && std::string_view(argv[i + 1]) == "info";
+                return usage_error(std::move(invocation), info ? "store info needs a FILE"
+                                                               : "store needs a command: info");
+            }
             if (argv[i][0] != '-') {
                 return usage_error(std::move(invocation),
                                    std::string("unknown command: ") + argv[i]);
@@ -284,6 +297,8 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         } else if (used == shorten) {
             invocation.command = Command::shorten;
             invocation.common.format = chosen_format(invocation.common);
+        } else if (used == store) {
+            invocation.command = Command::store_info;
         } else {
             invocation.command = Command::services;
         }
@@ -292,7 +307,7 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         return usage_error(std::move(invocation),
                            "a command is needed: resolve, shorten, check or services");
     }
-    if (invocation.command == Command::services) {
+    if (invocation.command == Command::services || invocation.command == Command::store_info) {
         return invocation;
     }
     if (invocation.command == Command::check) {

@@ -8,10 +8,11 @@
 #include "cli/common_options.h"
 #include "cli/resolve_command.h"
 #include "cli/shorten_command.h"
+#include "cli/store_command.h"
 
 namespace brevora::cli {
 
-enum class Command { resolve, shorten, services, check, none };
+enum class Command { resolve, shorten, services, check, store_info, none };
 
 // What the command line asks for, or why it cannot be run.
 struct Invocation {
@@ -20,6 +21,7 @@ struct Invocation {
     ResolveOptions resolve;
     ShortenOptions shorten;
     CheckOptions check;
+    StoreInfoOptions store_info;
     // Set when the run ends here: the text for standard output (--help, --version) with
     // status 0, or a usage error's message (for standard error) with kExitUsage.
     std::optional<int> exit_status;

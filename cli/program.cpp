@@ -8,6 +8,7 @@
 #include "cli/options.h"
 #include "cli/services_command.h"
 #include "cli/standard_output.h"
+#include "cli/store_command.h"
 #include "platform/classes/builtin_classes.h"
 #include "platform/http/curl_transfer.h"
 
@@ -31,6 +32,9 @@ int run_program(int argc, const char* const* argv) {
         std::ios::sync_with_stdio(false);
         return run_check(invocation.check);
     }
+    if (invocation.command == Command::store_info) {
+        return run_store_info(invocation.store_info);
+    }
     register_builtin_classes();
     std::ios::sync_with_stdio(false);
     if (!invocation.common.ca_file.empty()) {
@@ -44,6 +48,7 @@ int run_program(int argc, const char* const* argv) {
         case Command::services:
             return run_services();
         case Command::check:
+        case Command::store_info:
         case Command::none:
             break;
     }

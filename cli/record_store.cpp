@@ -55,9 +55,9 @@ std::int64_t now_ms() {
 }  // namespace
 
 struct RecordStore::Parts {
-    Parts(sqlite::FileLock held, sqlite::Database opened_database)
+    Parts(std::optional<sqlite::FileLock> held, sqlite::Database opened_database)
         : lock(std::move(held)), database(std::move(opened_database)) {}
-    sqlite::FileLock lock;
+    std::optional<sqlite::FileLock> lock;  // none: a replay beside a run that writes
     sqlite::Database database;
     std::optional<sqlite::Statement> find;
     std::optional<sqlite::Statement> add_record;
@@ -69,7 +69,8 @@ struct RecordStore::Parts {
     std::chrono::steady_clock::time_point opened;
     std::unordered_set<std::string> pending;            // inputs saved in the open transaction
     std::unordered_map<std::string, std::string> lost;  // inputs not kept, and why
-    std::string failure;  // once a write failed, why: nothing more is written
+    std::string failure;                     // once a write failed, why: nothing more is written
+    std::size_t body_bytes = kHopBodyBytes;  // the longest body kept of an exchange
 
     void fail(const std::string& reason) {
         failure = reason;
@@ -157,70 +158,88 @@ RecordStore::~RecordStore() {
     parts_->commit();
 }
 
-std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const std::string& path,
-                                                                          Use use) {
+std::variant<std::unique_ptr<RecordStore>, StoreRefusal> RecordStore::open(
+    const std::string& path, Use use, std::chrono::milliseconds wait) {
+    const auto refused = [](std::string reason) { return StoreRefusal{std::move(reason)}; };
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     const bool exists = std::filesystem::exists(status);
     if (exists && !std::filesystem::is_regular_file(status)) {
-        return std::string("not a Brevora store (not a regular file)");
+        return refused("not a Brevora store (not a regular file)");
     }
     if (!exists && use == Use::replay) {
-        return std::string("no such file");
+        return refused("no such file");
     }
     const bool writing = use == Use::write;
+    if (writing) {
+        // Decided before a request: a run that cannot keep its records would ask for
+        // everything, then fail.
+        if (auto unwritable = unwritable_store(path)) {
+            return refused(*unwritable);
+        }
+    }
     if (!exists) {
         // Created empty; SQLite writes the first page with the schema below.
         std::ofstream created(path, std::ios::app);
         if (!created) {
-            return std::string("cannot be created");
+            return refused("cannot be created");
         }
     }
+    // A writer holds the file against other writers; a replay takes the lock only when it
+    // is free (then no writer starts while it reads, and it may read the file alone),
+    // otherwise it reads beside the writer through SQLite's WAL.
     std::optional<sqlite::FileLock> lock = sqlite::FileLock::take(
         path, writing ? sqlite::FileLock::Kind::exclusive : sqlite::FileLock::Kind::shared,
-        kStorePatience);
-    if (!lock) {
-        return "in use by another run (waited " + std::to_string(kStorePatience.count() / 1000) +
-               " s)";
+        writing ? wait : std::chrono::milliseconds(0));
+    if (!lock && writing) {
+        return StoreRefusal{
+            "store in use by another run (waited " + std::to_string(wait.count() / 1000) + " s)",
+            true};
     }
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) {
-        return error.message();
+        return refused(error.message());
     }
-    std::error_code no_wal;
-    const bool wal_pending = std::filesystem::file_size(path + "-wal", no_wal) > 0 && !no_wal;
-    bool fresh = size == 0;
+    bool fresh = size == 0 && !wal_waiting(path);
+    if (fresh && !writing) {
+        return refused("an empty store");
+    }
+    // Judged by a connection that cannot write: the last connection to close a WAL
+    // database moves the WAL into it, which a file that is not ours must never see.
+    sqlite::Result<sqlite::Database> reader = open_for_reading(path, lock.has_value());
+    if (!reader) {
+        return refused(reader.error().message);
+    }
+    reader->wait_for_locks(wait);
     if (!fresh) {
-        if (auto refusal = refusal_from_header(path, size, wal_pending)) {
-            return *refusal;
-        }
-        // Judged by a connection that cannot write: the last connection to close a WAL
-        // database moves the WAL into it, which a file that is not ours must never see.
-        auto judged = judge_store(path);
+        auto judged = judge_store(*reader);
         if (auto* refusal = std::get_if<std::string>(&judged)) {
-            return *refusal;
+            return refused(*refusal);
         }
         fresh = std::get<bool>(judged);
+        if (fresh && !writing) {
+            return refused("an empty store");
+        }
     }
-    if (fresh && !writing) {
-        return std::string("an empty store");
-    }
-    sqlite::Result<sqlite::Database> database = sqlite::Database::open(
-        path, writing ? sqlite::OpenMode::read_write : sqlite::OpenMode::read_only);
-    if (!database) {
-        return database.error().message;
-    }
-    database->wait_for_locks(kStorePatience);
+    sqlite::Result<sqlite::Database> database = std::move(reader);
     if (writing) {
+        database = sqlite::Database::open(path, sqlite::OpenMode::read_write);
+        if (!database) {
+            return refused(database.error().message);
+        }
+        if (database->read_only()) {
+            return refused("cannot be written");
+        }
+        database->wait_for_locks(wait);
         // A commit is in the WAL before the run goes on; the WAL reaches the disk at each
         // checkpoint. A power cut loses at most the last transactions, never a part of one.
         if (sqlite::Status failed = database->execute("PRAGMA synchronous=NORMAL")) {
-            return failed->message;
+            return refused(failed->message);
         }
     }
     if (fresh) {
         if (sqlite::Status failed = database->execute("PRAGMA journal_mode=WAL")) {
-            return failed->message;
+            return refused(failed->message);
         }
         sqlite::Transaction transaction(*database);
         sqlite::Status failed = transaction.begun();
@@ -233,14 +252,22 @@ std::variant<std::unique_ptr<RecordStore>, std::string> RecordStore::open(const 
             failed = transaction.commit();
         }
         if (failed) {
-            return failed->message;
+            return refused(failed->message);
         }
     }
-    auto parts = std::make_unique<Parts>(std::move(*lock), std::move(*database));
+    auto parts = std::make_unique<Parts>(std::move(lock), std::move(*database));
     if (auto failed = parts->prepare(writing)) {
-        return "a damaged Brevora store (" + *failed + ")";
+        return refused("a damaged Brevora store (" + *failed + ")");
     }
     return std::unique_ptr<RecordStore>(new RecordStore(std::move(parts)));
+}
+
+sqlite::Result<StoreFacts> RecordStore::facts(const std::string& path) {
+    return read_store_facts(parts_->database, path);
+}
+
+void RecordStore::keep_bodies(std::size_t most) {
+    parts_->body_bytes = most;
 }
 
 std::optional<Record> RecordStore::find(const std::string& kind, const std::string& key,
@@ -291,7 +318,11 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         add.bind(4, exchange.request_headers);
         exchange.status > 0 ? add.bind(5, std::int64_t{exchange.status}) : add.bind_null(5);
         exchange.status > 0 ? add.bind(6, exchange.response_headers) : add.bind_null(6);
-        add.bind_blob(7, exchange.body);
+        if (parts.body_bytes == 0) {
+            add.bind_null(7);
+        } else {
+            add.bind_blob(7, std::string_view(exchange.body).substr(0, parts.body_bytes));
+        }
         exchange.failure == TransferFailure::none ? add.bind_null(8)
                                                   : add.bind(8, failure_text(exchange.failure));
         exchange.cookies.empty() ? add.bind_null(9) : add.bind(9, exchange.cookies);

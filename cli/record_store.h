@@ -11,6 +11,7 @@
 #include "cli/exchange.h"
 #include "cli/hop_fetch.h"
 #include "cli/record.h"
+#include "cli/store_facts.h"
 #include "cli/store_file.h"
 
 namespace brevora::cli {
@@ -21,15 +22,25 @@ namespace brevora::cli {
 // commit writes whole pages: one per record would cost more than the requests), which is
 // committed before any of them is printed: what a run printed, a rerun finds. Used from
 // one thread.
+// Why a store cannot be used; `busy` when another run writes it (try again later).
+struct StoreRefusal {
+    std::string reason;
+    bool busy = false;
+};
+
 class RecordStore final : public ExchangeSource {
 public:
-    enum class Use { write, replay };  // replay: read only, shared with other readers
+    // write: decided before anything is asked that the file and its folder can be written,
+    // and held against other runs that write. replay: opened read-only, beside a run that
+    // writes too; nothing is made beside a file that no run writes.
+    enum class Use { write, replay };
 
     // The store, created when the file is absent or empty; or why the file is refused (not
-    // a Brevora store, a newer schema, damaged, in use by another run). A refused file is
-    // never modified.
-    static std::variant<std::unique_ptr<RecordStore>, std::string> open(const std::string& path,
-                                                                        Use use);
+    // a Brevora store, a newer schema, damaged in SQLite's judgement, cannot be written, in
+    // use by another run that did not let go within `wait`). A refused file is never
+    // modified, and nothing is made beside it.
+    static std::variant<std::unique_ptr<RecordStore>, StoreRefusal> open(
+        const std::string& path, Use use, std::chrono::milliseconds wait = kStoreWait);
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
@@ -45,9 +56,14 @@ public:
     // has waited kPendingTime.
     void save(const std::string& kind, const std::string& key, const Record& record,
               const std::vector<Exchange>& exchanges);
+    // The longest body kept of an exchange saved from now on (longer ones are cut); zero
+    // keeps none.
+    void keep_bodies(std::size_t most);
     // Before the record of this input is printed: commits it if it waits; why it could not
     // be kept, when it could not. Nothing for an input never saved.
     std::optional<std::string> keep(const std::string& input);
+    // What the store holds (`path` is its file, for its size).
+    sqlite::Result<StoreFacts> facts(const std::string& path);
     // The answer to the request last kept for this method and address.
     std::optional<HopAnswer> answer(const std::string& method, const std::string& url) override;
 

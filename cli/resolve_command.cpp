@@ -267,13 +267,16 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     const StoreOptions& kept = options.store;
     std::unique_ptr<RecordStore> store;
     if (!kept.path.empty()) {
+        const std::chrono::seconds wait =
+            kept.wait_seconds ? std::chrono::seconds(*kept.wait_seconds) : kStoreWait;
         auto opened = RecordStore::open(
-            kept.path, kept.offline ? RecordStore::Use::replay : RecordStore::Use::write);
-        if (const auto* refusal = std::get_if<std::string>(&opened)) {
-            tell("--store " + escape_controls(kept.path) + ": " + *refusal);
-            return kExitUsage;
+            kept.path, kept.offline ? RecordStore::Use::replay : RecordStore::Use::write, wait);
+        if (const auto* refusal = std::get_if<StoreRefusal>(&opened)) {
+            tell("--store " + escape_controls(kept.path) + ": " + refusal->reason);
+            return refusal->busy ? kExitStoreBusy : kExitUsage;
         }
         store = std::move(std::get<0>(opened));
+        store->keep_bodies(kept.body_bytes.value_or(kHopBodyBytes));
     }
     const bool saving = store != nullptr && !kept.offline;
     const std::string kind = store_kind(options);

@@ -4,6 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "cli/hop.h"
+#include "cli/option_values.h"
+
 namespace brevora::cli {
 
 void add_store_options(CLI::App& command, StoreOptions& options) {
@@ -32,14 +35,42 @@ void add_store_options(CLI::App& command, StoreOptions& options) {
     command.add_flag("--offline", options.offline,
                      "with --store, answer every hop from the kept exchanges and request "
                      "nothing; a hop not kept fails with 'not in the store'");
+    command
+        .add_option("--wait", options.wait_seconds,
+                    "with --store, wait this long for another run writing the store to finish "
+                    "before giving up with status 5; 0 to 86400 (default 2)")
+        ->transform(whole_number(0, 86400))
+        ->option_text("SECONDS");
+    command
+        .add_option_function<std::string>(
+            "--store-bodies",
+            [&options](const std::string& text) {
+                if (text == "none") {
+                    options.body_bytes = 0;
+                    return;
+                }
+                const std::optional<std::int64_t> bytes = byte_size(text);
+                if (!bytes || *bytes == 0 || *bytes > static_cast<std::int64_t>(kHopBodyBytes)) {
+                    throw CLI::ValidationError(
+                        "--store-bodies",
+                        "not a size from 1 to 64K (a hop reads no more), or none: " + text);
+                }
+                options.body_bytes = static_cast<std::size_t>(*bytes);
+            },
+            "with --store, keep at most this much of each body (a number of bytes, or with K "
+            "or M), or none (default 64K)")
+        ->option_text("SIZE|none");
 }
 
 std::optional<std::string> check_store_options(const StoreOptions& options) {
     if (options.path.empty()) {
-        if (options.refresh || options.max_age_seconds || options.offline) {
-            return std::string(options.offline   ? "--offline"
-                               : options.refresh ? "--refresh"
-                                                 : "--max-age") +
+        if (options.refresh || options.max_age_seconds || options.offline || options.wait_seconds ||
+            options.body_bytes) {
+            return std::string(options.offline        ? "--offline"
+                               : options.refresh      ? "--refresh"
+                               : options.wait_seconds ? "--wait"
+                               : options.body_bytes   ? "--store-bodies"
+                                                      : "--max-age") +
                    " needs --store";
         }
         return std::nullopt;
@@ -78,6 +109,39 @@ std::optional<std::int64_t> duration_seconds(std::string_view text) {
         number = number * 10 + (c - '0');
     }
     if (number == 0 || number > kLongest / unit) {
+        return std::nullopt;
+    }
+    return number * unit;
+}
+
+std::optional<std::int64_t> byte_size(std::string_view text) {
+    static constexpr std::array<std::pair<char, std::int64_t>, 3> kUnits{
+        {{'k', 1LL << 10}, {'m', 1LL << 20}, {'g', 1LL << 30}}};
+    static constexpr std::int64_t kLargest = 1LL << 40;
+    std::int64_t unit = 1;
+    if (!text.empty()) {
+        const char last = text.back() >= 'A' && text.back() <= 'Z'
+                              ? static_cast<char>(text.back() - 'A' + 'a')
+                              : text.back();
+        for (const auto& [letter, bytes] : kUnits) {
+            if (last == letter) {
+                unit = bytes;
+                text.remove_suffix(1);
+                break;
+            }
+        }
+    }
+    if (text.empty() || text.size() > 13) {
+        return std::nullopt;
+    }
+    std::int64_t number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        number = number * 10 + (c - '0');
+    }
+    if (number > kLargest / unit) {
         return std::nullopt;
     }
     return number * unit;

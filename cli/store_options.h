@@ -17,6 +17,8 @@ struct StoreOptions {
     bool refresh = false;  // ask again for every input, keeping the older records too
     std::optional<std::int64_t> max_age_seconds;  // ask again when the kept record is older
     bool offline = false;                         // every answer from the store, nothing requested
+    std::optional<int> wait_seconds;              // --wait: for another run to let go of the store
+    std::optional<std::size_t> body_bytes;        // --store-bodies: the longest kept; 0 keeps none
 };
 
 void add_store_options(CLI::App& command, StoreOptions& options);
@@ -28,5 +30,9 @@ std::optional<std::string> check_store_options(const StoreOptions& options);
 // "7d"); a bare number counts seconds. Nothing for anything else, zero, or more than
 // 100 years.
 std::optional<std::int64_t> duration_seconds(std::string_view text);
+
+// A size in bytes: a whole number, or with K, M or G (KiB, MiB, GiB; either case) as
+// "64K" or "1M". Nothing for anything else or more than 1 TiB.
+std::optional<std::int64_t> byte_size(std::string_view text);
 
 }  // namespace brevora::cli

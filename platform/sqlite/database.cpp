@@ -11,6 +11,8 @@ int flags_of(OpenMode mode) {
     switch (mode) {
         case OpenMode::read_only:
             return SQLITE_OPEN_READONLY;
+        case OpenMode::read_only_immutable:
+            return SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         case OpenMode::read_write:
             return SQLITE_OPEN_READWRITE;
         case OpenMode::read_write_create:
@@ -28,6 +30,27 @@ Error error_of(int code, sqlite3* handle) {
     return {code & 0xff, message != nullptr ? message : "unknown error"};
 }
 
+// The file's name as a URI that says it is immutable. Every byte but the unreserved ones
+// and "/" is percent-encoded, so that no "?" or "#" in a name a user typed reads as a
+// parameter.
+std::string immutable_uri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+            byte == '~' || byte == '/') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xf];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 }  // namespace
 
 bool Error::full() const {
@@ -39,12 +62,16 @@ bool Error::busy() const {
 bool Error::not_db() const {
     return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
+bool Error::not_database() const {
+    return code == SQLITE_NOTADB;
+}
 
 Result<Database> Database::open(const std::string& path, OpenMode mode) {
     sqlite3* handle = nullptr;
-    // No shared cache, no URI tricks in a file name a user typed.
+    // No shared cache, no URI tricks in a file name a user typed (the one URI is built here).
+    const std::string name = mode == OpenMode::read_only_immutable ? immutable_uri(path) : path;
     const int code =
-        sqlite3_open_v2(path.c_str(), &handle,
+        sqlite3_open_v2(name.c_str(), &handle,
                         flags_of(mode) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
     if (code != SQLITE_OK) {
         Error error = error_of(code, handle);
@@ -113,6 +140,10 @@ Result<std::int64_t> Database::integer(std::string_view sql) {
 
 std::int64_t Database::last_insert_id() const {
     return sqlite3_last_insert_rowid(handle_);
+}
+
+bool Database::read_only() const {
+    return sqlite3_db_readonly(handle_, "main") == 1;
 }
 
 Statement::Statement(Statement&& other) noexcept

@@ -18,9 +18,10 @@ namespace brevora::sqlite {
 struct Error {
     int code = 0;
     std::string message;
-    bool full() const;    // the disk (or the file size allowed) is full
-    bool busy() const;    // another connection holds the lock
-    bool not_db() const;  // the file is no database, or a corrupted one
+    bool full() const;          // the disk (or the file size allowed) is full
+    bool busy() const;          // another connection holds the lock
+    bool not_db() const;        // the file is no database, or a corrupted one
+    bool not_database() const;  // the file is no SQLite database at all
 };
 
 // A value or the error that stands in for it.
@@ -43,7 +44,9 @@ using Status = std::optional<Error>;
 
 class Statement;
 
-enum class OpenMode { read_only, read_write, read_write_create };
+// read_only_immutable reads the file alone, as if nothing could change it: no lock, no
+// -wal or -shm beside it read or made. Only for a file nothing writes while it is open.
+enum class OpenMode { read_only, read_only_immutable, read_write, read_write_create };
 
 // One connection, closed when destroyed (its statements must go first).
 class Database {
@@ -66,6 +69,9 @@ public:
     // The one integer a pragma (or any query) answers; the error when it answers none.
     Result<std::int64_t> integer(std::string_view sql);
     std::int64_t last_insert_id() const;
+    // Whether writes are refused: opened so, or SQLite fell back to reading a file it
+    // could not open for writing.
+    bool read_only() const;
 
 private:
     explicit Database(sqlite3* handle) : handle_(handle) {}

@@ -54,6 +54,37 @@ TEST(StoreOptionsTest, DurationsTakeAUnitOrSeconds) {
     }
 }
 
+TEST(StoreOptionsTest, SizesTakeKMOrG) {
+    struct Row {
+        std::string text;
+        std::optional<std::int64_t> bytes;
+    };
+    const std::vector<Row> rows{
+        {"0", 0},
+        {"100", 100},
+        {"64K", 65536},
+        {"64k", 65536},
+        {"1M", 1048576},
+        {"2g", 2147483648},
+        {"1024G", 1LL << 40},  // the largest: 1 TiB
+        {"1025G", std::nullopt},
+        {"1099511627776", 1LL << 40},
+        {"1099511627777", std::nullopt},
+        {"", std::nullopt},
+        {"K", std::nullopt},
+        {"64KiB", std::nullopt},
+        {"64 K", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.5K", std::nullopt},
+        {"1T", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(byte_size(row.text), row.bytes);
+    }
+}
+
 TEST(StoredRecordTest, EveryFieldComesBack) {
     Record record;
     record.input = "t.example/a\tb";
@@ -134,8 +165,8 @@ protected:
     }
     std::unique_ptr<RecordStore> open(RecordStore::Use use) {
         auto opened = RecordStore::open(path_, use);
-        if (auto* refusal = std::get_if<std::string>(&opened)) {
-            ADD_FAILURE() << *refusal;
+        if (auto* refusal = std::get_if<StoreRefusal>(&opened)) {
+            ADD_FAILURE() << refusal->reason;
             return nullptr;
         }
         return std::move(std::get<0>(opened));
@@ -244,8 +275,8 @@ TEST_F(RecordStoreTest, TheSchemaIsMarkedAndVersioned) {
 
 TEST_F(RecordStoreTest, ReplayNeedsAStoreThatExists) {
     auto opened = RecordStore::open(path_, RecordStore::Use::replay);
-    ASSERT_TRUE(std::holds_alternative<std::string>(opened));
-    EXPECT_EQ(std::get<std::string>(opened), "no such file");
+    ASSERT_TRUE(std::holds_alternative<StoreRefusal>(opened));
+    EXPECT_EQ(std::get<StoreRefusal>(opened).reason, "no such file");
     EXPECT_FALSE(std::filesystem::exists(path_));
 }
 

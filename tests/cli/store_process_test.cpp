@@ -222,6 +222,14 @@ TEST_F(StoreProcessTest, StoreOptionsNeedEachOtherRight) {
         {{"--store", store, "--max-age", "0"}, "not a duration"},
         {{"--store", store, "--max-age", "5y"}, "not a duration"},
         {{"--store", store, "--max-age", "-5"}, "not a duration"},
+        {{"--wait", "1"}, "--wait needs --store"},
+        {{"--store-bodies", "1K"}, "--store-bodies needs --store"},
+        {{"--store", store, "--wait", "86401"}, "--wait: 86401 is not a whole number from 0 to"},
+        {{"--store", store, "--wait", "-1"}, "--wait: -1 is not a whole number from 0 to"},
+        {{"--store", store, "--store-bodies", "65537"}, "not a size from 1 to 64K"},
+        {{"--store", store, "--store-bodies", "0"}, "not a size from 1 to 64K"},
+        {{"--store", store, "--store-bodies", "1M"}, "not a size from 1 to 64K"},
+        {{"--store", store, "--store-bodies", "64KiB"}, "not a size from 1 to 64K"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
@@ -321,7 +329,9 @@ TEST_F(StoreProcessTest, AFileThatIsNoStoreIsRefusedUntouched) {
     EXPECT_EQ(counting.total(), asked);
 }
 
-TEST_F(StoreProcessTest, ASecondRunOnTheSameStoreWaitsThenFails) {
+// A run that would write a store another run writes waits --wait, then gives up with a
+// status of its own; an offline run reads beside the writer.
+TEST_F(StoreProcessTest, ASecondWriterOfTheSameStoreWaitsThenIsBusy) {
     TestServer server;
     std::atomic<bool> release = false;
     std::atomic<bool> held = false;
@@ -335,22 +345,35 @@ TEST_F(StoreProcessTest, ASecondRunOnTheSameStoreWaitsThenFails) {
     });
     server.route("/other", TestServer::reply("200 OK"));
     const std::string store = path("s.db");
+    ASSERT_EQ(run_cli({"resolve", "-L", "--store", store, server.url("/other")}).status, 0);
     ChildProcess first({cli_program(), "resolve", "-L", "--store", store, server.url("/hold")});
     const auto end = std::chrono::steady_clock::now() + kPatience;
     while (!held && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(held);
-    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--offline"}}) {
-        const CliRun second =
-            run_cli(joined({"resolve", "--store", store}, joined(mode, {server.url("/other")})));
-        EXPECT_EQ(second.status, 2);
-        EXPECT_NE(second.err.find("in use by another run"), std::string::npos) << second.err;
-    }
+    const auto started = std::chrono::steady_clock::now();
+    const CliRun busy =
+        run_cli({"resolve", "-L", "--store", store, "--wait", "0", server.url("/other")});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms) << "waited for nothing";
+    EXPECT_EQ(busy.status, 5);
+    EXPECT_EQ(busy.out, "");
+    EXPECT_EQ(busy.err,
+              "brevora-cli: --store " + store + ": store in use by another run (waited 0 s)\n");
+    const CliRun offline =
+        run_cli({"resolve", "-L", "--store", store, "--offline", server.url("/other")});
+    EXPECT_EQ(offline.status, 0) << offline.err;
+    EXPECT_EQ(offline.out, server.url("/other") + "\n");
+    // One that waits long enough finishes after the first.
+    ChildProcess waiting(
+        {cli_program(), "resolve", "-L", "--store", store, "--wait", "20", server.url("/other")});
     release = true;
     const CliRun done = first.finish();
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(done.out, server.url("/hold") + "\n");
+    const CliRun waited = waiting.finish();
+    EXPECT_EQ(waited.status, 0) << waited.err;
+    EXPECT_EQ(waited.out, server.url("/other") + "\n");
 }
 
 // Killed with SIGKILL once the store holds so many records, then run again to the end: the

@@ -16,6 +16,7 @@ constexpr const char* kUsage =
     "       brevora-cli shorten [options] [ADDRESS...]\n"
     "       brevora-cli check [options] [LINK...]\n"
     "       brevora-cli services\n"
+    "       brevora-cli store info [--json] FILE\n"
     "       brevora-cli --help | --version\n"
     "Run 'brevora-cli COMMAND --help' for the options of a command.\n";
 
@@ -29,6 +30,8 @@ TEST(UsageProcessTest, UsageErrorsGiveOneLineAndTheUsageWithStatus2) {
         {{"resolve", "--bogus"}, "unknown option: --bogus"},
         {{"frobnicate"}, "unknown command: frobnicate"},
         {{"services", "extra"}, "unexpected argument: extra"},
+        {{"store"}, "store needs a command: info"},
+        {{"store", "info"}, "store info needs a FILE"},
         {{"resolve", "--timeout"}, "--timeout needs a value"},
         {{"resolve", "-j", "0", "x"}, "--jobs: 0 is not a whole number from 1 to 1024"},
         {{"resolve", "--jobs", "many"}, "--jobs: many is not a whole number from 1 to 1024"},

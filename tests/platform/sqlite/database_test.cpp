@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/sqlite/file_lock.h"
 
@@ -92,6 +93,35 @@ TEST_F(DatabaseTest, AFileThatIsNoDatabaseFailsOnTheFirstRead) {
     Result<std::int64_t> version = database->integer("PRAGMA user_version");
     ASSERT_FALSE(version);
     EXPECT_TRUE(version.error().not_db()) << version.error().message;
+}
+
+// Read as it is: nothing made beside the file, whatever its name holds ("?", "#", "%"
+// would be a URI's parameters and escapes).
+TEST_F(DatabaseTest, AnImmutableReadMakesNothingBesideTheFile) {
+    const std::string name = "a?mode=rwc#b%41 c.db";
+    {
+        Database database = created(name);
+        ASSERT_FALSE(
+            database.execute("PRAGMA journal_mode=WAL; CREATE TABLE t (i INTEGER); "
+                             "INSERT INTO t VALUES (7)"));
+        EXPECT_FALSE(database.read_only());
+    }
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path(""))) {
+            found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    ASSERT_EQ(names(), std::vector<std::string>{name});
+    Result<Database> read = Database::open(path(name), OpenMode::read_only_immutable);
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_TRUE(read->read_only());
+    Result<std::int64_t> value = read->integer("SELECT i FROM t");
+    ASSERT_TRUE(value) << value.error().message;
+    EXPECT_EQ(*value, 7);
+    EXPECT_EQ(names(), std::vector<std::string>{name});
+    EXPECT_FALSE(Database::open(path("absent.db"), OpenMode::read_only_immutable));
 }
 
 TEST_F(DatabaseTest, ATransactionRollsBackUnlessCommitted) {

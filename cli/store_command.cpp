@@ -1,0 +1,34 @@
+#include "cli/store_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include "cli/exit_status.h"
+#include "cli/messages.h"
+#include "cli/record_store.h"
+#include "cli/standard_output.h"
+#include "cli/store_facts.h"
+#include "text/control_escape.h"
+
+namespace brevora::cli {
+
+void add_store_info_options(CLI::App& command, StoreInfoOptions& options) {
+    command.add_flag("--json", options.json, "write one JSON object");
+    command.add_option("FILE", options.path, "the --store file")->required()->option_text(" ");
+}
+
+int run_store_info(const StoreInfoOptions& options) {
+    auto opened = RecordStore::open(options.path, RecordStore::Use::replay);
+    if (const auto* refusal = std::get_if<StoreRefusal>(&opened)) {
+        tell(escape_controls(options.path) + ": " + refusal->reason);
+        return refusal->busy ? kExitStoreBusy : kExitUsage;
+    }
+    sqlite::Result<StoreFacts> facts = std::get<0>(opened)->facts(options.path);
+    if (!facts) {
+        tell(escape_controls(options.path) + ": " + facts.error().message);
+        return kExitUsage;
+    }
+    write_output(options.json ? facts_json(*facts) : facts_text(*facts));
+    return finish_output(kExitAllResolved);
+}
+
+}  // namespace brevora::cli
