@@ -46,6 +46,13 @@ def main():
         stored.append(wall)
     batch_ratio = statistics.median(stored) / statistics.median(without)
 
+    # What a record costs on disk: each link a two-hop chain (a 302, then a small page).
+    chains = os.path.join(work, "chains.db")
+    _, _, _, output = timed(plain + ["-L", "--store", chains], links)
+    assert output.count(b"\n") == args.links
+    kept = sum(os.path.getsize(f) for f in (chains, chains + "-wal") if os.path.exists(f))
+    bytes_a_link = kept / args.links
+
     many = os.path.join(work, "many.txt")
     with open(many, "w") as out:
         out.writelines(f"{base}/n/{n}\n" for n in range(args.stored))
@@ -66,6 +73,7 @@ def main():
 
     line(f"{args.links} links, -j 16: wall with --store / without", f"{batch_ratio:.2f}",
          "<= 1.1", batch_ratio <= 1.1)
+    line(f"{args.links} two-hop chains, -L: store bytes a link", f"{bytes_a_link:.0f}", "-", True)
     line(f"rerun of {args.stored} stored links: wall (s)", f"{rerun_wall:.2f}", "<= 3",
          rerun_wall <= 3)
     rate = args.stored / rerun_wall

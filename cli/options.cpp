@@ -253,6 +253,9 @@ Invocation parse_command_line(int argc, const char* const* argv) {
     CLI::App* store_info = store->add_subcommand(
         "info", "print a store's schema, records by kind, exchanges, oldest and newest, size");
     add_store_info_options(*store_info, invocation.store_info);
+    store_info->footer(
+        "Exit status: 0 the store was read, 2 usage error or a file that is no store this\n"
+        "brevora-cli reads, 3 standard output could not be written (a full disk).");
 
     try {
         app.parse(argc, argv);
