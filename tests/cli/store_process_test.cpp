@@ -324,6 +324,9 @@ TEST_F(StoreProcessTest, AFileThatIsNoStoreIsRefusedUntouched) {
             EXPECT_NE(run.err.find("--store " + row.file + ": "), std::string::npos) << run.err;
             EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
             EXPECT_EQ(file_bytes(row.file), before);
+            for (const char* end : {"-wal", "-shm", "-journal"}) {
+                EXPECT_FALSE(std::filesystem::exists(row.file + end)) << end;
+            }
         }
     }
     EXPECT_EQ(counting.total(), asked);
