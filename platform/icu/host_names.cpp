@@ -3,6 +3,7 @@
 #include <unicode/uidna.h>
 #include <unicode/uspoof.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -75,7 +76,52 @@ std::optional<std::string> convert_name(std::string_view host, Convert convert) 
     return out;
 }
 
+// What an address's host may carry that DNS would not take: the reader leaves those to DNS.
+constexpr uint32_t kDnsLengthErrors =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+
 }  // namespace
+
+std::optional<std::string> domain_to_ascii(std::string_view domain) {
+    const UIDNA* converter = idna();
+    if (converter == nullptr || domain.size() > static_cast<std::size_t>(INT32_MAX / 4)) {
+        return std::nullopt;
+    }
+    std::string out(domain.size() + 16, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length =
+            uidna_nameToASCII_UTF8(converter, domain.data(), static_cast<int32_t>(domain.size()),
+                                   out.data(), static_cast<int32_t>(out.size()), &info, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING) {
+            out.assign(static_cast<std::size_t>(length) + 1, '\0');
+            continue;
+        }
+        if (U_FAILURE(status)) {
+            return std::nullopt;
+        }
+        uint32_t errors = info.errors & ~(kHyphenErrors | kDnsLengthErrors);
+        // A "xn--" label that decodes to what ICU 72 takes for no valid label (mapped code
+        // points, nothing at all) stands as written in browsers: an ASCII name is never
+        // refused for its punycode.
+        const bool ascii = std::all_of(domain.begin(), domain.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii && errors == UIDNA_ERROR_INVALID_ACE_LABEL) {
+            out.assign(domain);
+            std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            });
+            return out;
+        }
+        if (errors != 0) {
+            return std::nullopt;
+        }
+        out.resize(static_cast<std::size_t>(length));
+        return out;
+    }
+    return std::nullopt;
+}
 
 std::optional<HostSpellings> host_spellings(std::string_view host) {
     auto ascii = convert_name(host, uidna_nameToASCII_UTF8);

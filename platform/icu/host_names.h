@@ -20,6 +20,12 @@ struct HostSpellings {
 // back as ASCII digits.
 std::optional<HostSpellings> host_spellings(std::string_view host);
 
+// A domain (UTF-8, percent-decoded) in the ASCII form an address's host takes, with the
+// flags browsers use: no hyphen checks, no STD3 rules, no DNS length checks (empty labels
+// and long names pass), bidi and joiner checks on, nontransitional. Nothing when IDNA
+// refuses it. No length limit: the buffer grows to what ICU asks for.
+std::optional<std::string> domain_to_ascii(std::string_view domain);
+
 // What the spoof checker makes of one label.
 struct LabelSpoofing {
     // The label mixes scripts beyond what ICU's "highly restrictive" level allows (Latin
