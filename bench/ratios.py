@@ -18,6 +18,8 @@ PAIRS = [
     ("search, 16 MiB GBK/ASCII, marker near the end", "search_marker", "memmem_marker", 2.0),
     ("text_between, same text", "text_between_marker", "memmem_marker", 2.0),
     ("url_encode 1 MiB, both flags false", "url_encode_plain", "curl_escape_gbk", 1.0),
+    ("address reader, 100,000 addresses, read and written back", "read_web_addresses",
+     "curl_url_api", 1.0),
     ("url_encode 1 MiB, both flags true", "url_encode_unreserved_utf8", "curl_escape_utf8", 1.0),
     ("script relocation reader, 64 KiB page", "script_relocation_page", "memmem_page", 2.0),
     ("canonical reader, 64 KiB page", "canonical_link_page", "memmem_page", 2.0),

@@ -3,8 +3,8 @@
 # baseline measured in the same run.
 #
 #   bench/run.sh                  every benchmark program
-#   bench/run.sh text_bench       one program (text_bench, page_bench, charset_bench,
-#                                 http_bench, idle_bench, clean_bench), or startup for
+#   bench/run.sh text_bench       one program (text_bench, address_bench, page_bench,
+#                                 charset_bench, http_bench, idle_bench, clean_bench), or startup for
 #                                 bench/startup.sh
 #   BENCH_REPETITIONS=15 bench/run.sh
 #
@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 programs=("$@")
-[ ${#programs[@]} -eq 0 ] && programs=(text_bench page_bench charset_bench http_bench idle_bench clean_bench startup)
+[ ${#programs[@]} -eq 0 ] && programs=(text_bench address_bench page_bench charset_bench http_bench idle_bench clean_bench startup)
 # The request and decoding ratios sit near their goals and move most with the load from
 # other jobs: those programs repeat more.
 repetitions_of() {

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "cli/address_reading.h"
 #include "cli/ascii_text.h"
 #include "cli/canonical_link.h"
 #include "cli/failure_text.h"
 #include "cli/meta_refresh.h"
 #include "cli/script_relocation.h"
-#include "platform/http/curl_url.h"
-#include "platform/http/url_reference.h"
 #include "text/control_escape.h"
 
 namespace brevora::cli {
@@ -48,30 +47,9 @@ bool deadline_ran_out(const HopAnswer& answer, const ChainRules& rules) {
            rules.deadline->remaining() < kDeadlineSlack;
 }
 
-// The scheme a reference starts with ("javascript" in "javascript:x"), lower-cased, when it
-// is one libcurl will not parse; empty when the reference names none.
-std::string leading_scheme(std::string_view reference) {
-    const std::size_t colon = reference.find(':');
-    if (colon == std::string_view::npos || colon == 0) {
-        return {};
-    }
-    std::string scheme;
-    for (const char c : reference.substr(0, colon)) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-        if (!letter && (scheme.empty() || !other)) {
-            return {};
-        }
-        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-    }
-    return scheme;
-}
-
-std::string unusable_target_reason(std::string_view target) {
-    const std::string scheme = leading_scheme(target);
-    return scheme.empty() || scheme == "http" || scheme == "https"
-               ? "invalid redirect address"
-               : "refused scheme (" + scheme + ")";
+// Why a target read against its page cannot be requested.
+std::string unusable_target_reason(const AddressReading& reading) {
+    return reading.reason == kInvalidAddress ? "invalid redirect address" : reading.reason;
 }
 
 LinkOutcome failed(LinkOutcome outcome, std::string reason) {
@@ -95,30 +73,26 @@ LinkOutcome failed_at_hop(LinkOutcome outcome, std::string reason) {
     return failed(std::move(outcome), std::move(reason));
 }
 
-bool is_web_scheme(std::string_view scheme) {
-    return scheme == "http" || scheme == "https";
-}
-
 // The one target of a page's script relocations, made absolute against the page when
 // known; nothing when it names none, several, or one no request can be made to.
 std::optional<std::string> script_target(std::string_view body, std::string_view page) {
     std::vector<std::string> distinct;
+    const std::optional<WebAddress> base = page.empty() ? std::nullopt : read_web_address(page);
     for (std::string& target : script_relocation_targets(body)) {
         if (holds_controls(target)) {
             return std::nullopt;
         }
-        if (page.empty()) {
-            const std::string scheme = leading_scheme(target);
-            if (!scheme.empty() && !is_web_scheme(scheme)) {
+        if (!base) {
+            const std::optional<WebAddress> absolute = read_web_address(target);
+            if (absolute && !absolute->is_http()) {
                 return std::nullopt;
             }
         } else {
-            auto absolute = curl::resolve_url_reference(page, target);
-            if (!absolute || !is_web_scheme(curl::url_scheme(*absolute)) ||
-                holds_controls(*absolute)) {
+            AddressReading absolute = read_requestable(target, &*base);
+            if (!absolute.address) {
                 return std::nullopt;
             }
-            target = std::move(*absolute);
+            target = std::move(absolute.address->href);
         }
         if (std::find(distinct.begin(), distinct.end(), target) == distinct.end()) {
             distinct.push_back(std::move(target));
@@ -169,11 +143,12 @@ std::string canonical_address(const HopAnswer& answer, const std::string& page) 
     if (!reference || holds_controls(*reference)) {
         return {};
     }
-    auto absolute = curl::resolve_url_reference(page, *reference);
-    if (!absolute || !is_web_scheme(curl::url_scheme(*absolute)) || holds_controls(*absolute)) {
+    const std::optional<WebAddress> base = read_web_address(page);
+    AddressReading absolute = read_requestable(*reference, base ? &*base : nullptr);
+    if (!base || !absolute.address) {
         return {};
     }
-    return std::move(*absolute);
+    return std::move(absolute.address->href);
 }
 
 Record record_of(std::string input, LinkOutcome outcome) {
@@ -209,22 +184,26 @@ Hop hop_of(const std::string& url, const HopAnswer& answer,
 }  // namespace
 
 std::optional<std::string> unrequestable(const std::string& address) {
-    // The common case first: one parse tells a good web address.
-    if (curl::parse_http_url(curl::encode_url_bytes(address))) {
+    AddressReading reading = read_requestable(address);
+    if (reading.address) {
         return std::nullopt;
     }
-    std::string scheme = curl::url_scheme(address);
-    if (scheme.empty()) {
-        scheme = leading_scheme(address);
-        if (scheme.empty() || scheme == "http" || scheme == "https") {
-            return "invalid address";
-        }
-    }
-    if (scheme != "http" && scheme != "https") {
-        return "refused scheme (" + scheme + ")";
-    }
-    return "invalid address";
+    return std::move(reading.reason);
 }
+
+namespace {
+
+// The address an input names, cleaned or unwrapped by rules.before_request when it has
+// one: read, then what that makes of the serialised address read again.
+AddressReading read_start(const std::string& given, const ChainRules& rules) {
+    AddressReading reading = read_requestable(given);
+    if (reading.address && rules.before_request) {
+        reading = read_requestable(rules.before_request(reading.address->href));
+    }
+    return reading;
+}
+
+}  // namespace
 
 std::chrono::milliseconds InputDeadline::remaining() const {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now());
@@ -238,18 +217,19 @@ std::string InputDeadline::reason() const {
 LinkOutcome follow_chain(const std::string& given, const ChainRules& rules,
                          const HopFetcher& fetch) {
     LinkOutcome outcome;
-    const std::string start = rules.before_request ? rules.before_request(given) : given;
-    if (auto reason = unrequestable(start)) {
-        return failed(std::move(outcome), *reason);
+    AddressReading start = read_start(given, rules);
+    if (!start.address) {
+        return failed(std::move(outcome), start.reason);
     }
+    WebAddress current = std::move(*start.address);
     // An address with the cookies its request would carry: a page that sets a cookie and
     // sends its client back to itself is asked again once, with the cookie; asked with
     // the same cookies, it would answer the same.
     const auto visit = [](const std::string& address, const std::string& cookies) {
         return address + '\n' + cookies;
     };
-    std::unordered_set<std::string> seen{visit(start, {})};
-    std::string url = start;
+    std::unordered_set<std::string> seen{visit(current.href, {})};
+    std::string url = current.href;
     for (int hops = 0;; ++hops) {
         if (rules.stop_before) {
             if (std::optional<std::string> reason = rules.stop_before(url)) {
@@ -297,33 +277,35 @@ LinkOutcome follow_chain(const std::string& given, const ChainRules& rules,
         if (holds_controls(target->address)) {
             return failed_at_hop(std::move(outcome), std::string(kControlInTarget));
         }
-        auto next = curl::resolve_url_reference(url, target->address);
-        if (!next) {
-            return failed_at_hop(std::move(outcome), unusable_target_reason(target->address));
+        AddressReading next = read_requestable(target->address, &current);
+        if (!next.address) {
+            return failed_at_hop(std::move(outcome), unusable_target_reason(next));
         }
         if (rules.before_request) {
-            next = rules.before_request(*next);
+            next = read_requestable(rules.before_request(next.address->href));
+            if (!next.address) {
+                return failed_at_hop(std::move(outcome), next.reason);
+            }
         }
-        if (auto reason = unrequestable(*next)) {
-            return failed_at_hop(std::move(outcome), *reason);
-        }
-        if (!seen.insert(visit(*next, answer.cookies)).second) {
+        if (!seen.insert(visit(next.address->href, answer.cookies)).second) {
             return failed_at_hop(std::move(outcome), "redirect loop");
         }
         if (hops + 1 > rules.max_hops) {
             return failed_at_hop(std::move(outcome), "too many redirects");
         }
-        url = *next;
+        current = std::move(*next.address);
+        url = current.href;
     }
 }
 
 LinkOutcome first_hop(const std::string& given, bool raw, const HopFetcher& fetch,
                       const ChainRules& rules) {
     LinkOutcome outcome;
-    const std::string link = rules.before_request ? rules.before_request(given) : given;
-    if (auto reason = unrequestable(link)) {
-        return failed(std::move(outcome), *reason);
+    AddressReading start = read_start(given, rules);
+    if (!start.address) {
+        return failed(std::move(outcome), start.reason);
     }
+    const std::string link = start.address->href;
     const HopAnswer answer = fetch(link);
     outcome.status = answer.status;
     outcome.last = link;
@@ -352,11 +334,12 @@ LinkOutcome first_hop(const std::string& given, bool raw, const HopFetcher& fetc
         outcome.result = answer.location;
         return outcome;
     }
-    const auto absolute = curl::resolve_url_reference(link, answer.location);
+    // Not requested: a Location to another scheme is still where it points.
+    std::optional<WebAddress> absolute = read_web_address(answer.location, &*start.address);
     if (!absolute) {
-        return failed(std::move(outcome), unusable_target_reason(answer.location));
+        return failed(std::move(outcome), "invalid redirect address");
     }
-    outcome.result = *absolute;
+    outcome.result = std::move(absolute->href);
     return outcome;
 }
 

@@ -3,12 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "cli/address_reading.h"
 #include "cli/exit_status.h"
 #include "cli/input_lines.h"
 #include "cli/messages.h"
 #include "cli/signal_json.h"
 #include "cli/standard_output.h"
-#include "text/address_parts.h"
 #include "text/control_escape.h"
 
 namespace brevora::cli {
@@ -42,11 +42,17 @@ std::optional<std::string> check_check_options(CheckOptions& options) {
     return std::nullopt;
 }
 
-std::string check_line(OutputFormat format, std::string_view input, const AddressSignals& signals,
-                       const std::optional<std::string>& error) {
+std::string check_line(OutputFormat format, std::string_view input, std::string_view href,
+                       const AddressSignals& signals, const std::optional<std::string>& error) {
     if (format == OutputFormat::json) {
+        const auto or_null = [](std::string_view text) {
+            return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+        };
         const nlohmann::ordered_json record = {
             {"input", input},
+            {"href", or_null(href)},
+            {"host", or_null(signals.host_ascii)},
+            {"site", or_null(signals.site)},
             {"flags", flag_names(signals.flags)},
             {"details", address_details(signals)},
             {"error", error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr)},
@@ -89,14 +95,16 @@ int run_check(const CheckOptions& options) {
     while (std::optional<InputItem> item = inputs.next()) {
         std::optional<std::string> error;
         AddressSignals signals;
+        std::optional<WebAddress> address;
         if (!item->error.empty()) {
             error = item->error;
-        } else if (!split_address(item->text)) {
-            error = "invalid address";
+        } else if (address = read_web_address(item->address); !address) {
+            error = std::string(kInvalidAddress);
         } else {
-            signals = address_signals(item->text, nullptr);
+            signals = address_signals(address, item->text.size(), nullptr);
         }
-        if (!write_output(check_line(format, item->text, signals, error))) {
+        const std::string_view href = address ? std::string_view(address->href) : "";
+        if (!write_output(check_line(format, item->text, href, signals, error))) {
             break;
         }
         std::string complaint;

@@ -37,8 +37,10 @@ int run_check(const CheckOptions& options);
 std::string flag_list(OutputFormat format);
 
 // One input's line as a format writes it: plain and TSV "input<TAB>flag,flag"; JSON
-// {"input","flags","details","error"}.
-std::string check_line(OutputFormat format, std::string_view input, const AddressSignals& signals,
-                       const std::optional<std::string>& error);
+// {"input","href","host","site","flags","details","error"}, where href is the serialised
+// address (what resolve requests), host its ASCII form and site its registrable domain
+// (an IP address, or a host that has none, is its own); each null when there is none.
+std::string check_line(OutputFormat format, std::string_view input, std::string_view href,
+                       const AddressSignals& signals, const std::optional<std::string>& error);
 
 }  // namespace brevora::cli

@@ -3,8 +3,11 @@
 #include <chrono>
 #include <utility>
 
+#include "cli/ascii_text.h"
 #include "net/page_request.h"
+#include "platform/charset/ascii_case.h"
 #include "platform/http/curl_transfer.h"
+#include "platform/http/header_text.h"
 
 namespace brevora::cli {
 namespace {
@@ -23,10 +26,27 @@ std::string header_block(const curl::HeaderLines& lines) {
     return block;
 }
 
+// The value of the first field of that name, its blanks trimmed, as the bytes the server
+// sent: a Location in GBK is read as the bytes it is (percent-encoded by the address
+// reader), never decoded into other characters.
+std::string field_bytes(std::string_view head, std::string_view name) {
+    std::string_view lines = curl::header_lines(head);
+    while (!lines.empty()) {
+        const std::size_t end = lines.find("\r\n");
+        const std::string_view line = lines.substr(0, end);
+        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 2);
+        const std::size_t colon = line.find(':');
+        if (colon == name.size() && equal_ignoring_ascii_case(line.substr(0, colon), name)) {
+            return std::string(trim_blanks(line.substr(colon + 1)));
+        }
+    }
+    return {};
+}
+
 // What the readers look at, from a response head and body.
 void read_answer(HopAnswer& answer, const std::string& head) {
-    answer.location = field_value(head, "Location");
-    answer.refresh = field_value(head, "Refresh");
+    answer.location = field_bytes(head, "Location");
+    answer.refresh = field_bytes(head, "Refresh");
     answer.content_type = field_value(head, "Content-Type");
     answer.retry_after = field_value(head, "Retry-After");
 }

@@ -6,6 +6,7 @@
 #include "cli/ascii_text.h"
 #include "platform/charset/ascii_case.h"
 #include "text/link_extract.h"
+#include "text/web_address.h"
 
 namespace brevora::cli {
 namespace {
@@ -14,19 +15,29 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How much of a line too long to take is kept to name it in the output.
 constexpr std::size_t kLongLineShown = 256;
 
-// "scheme://" at the start, the scheme as RFC 3986 spells one: a letter, then letters,
-// digits, "+", "-" or ".".
+// A scheme at the start, spelt as RFC 3986 spells one (a letter, then letters, digits, "+",
+// "-" or "."), then ":" and what cannot be a port: "ftp://x", "http:x.test",
+// "javascript:x", but not "x.test:8080/p" or "localhost:80", which are hosts with a port.
 bool names_scheme(std::string_view text) {
-    const std::size_t colon = text.find("://");
+    const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos || colon == 0) {
         return false;
     }
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const auto scheme_char = [&](char c) {
-        return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        return letter(c) || digit(c) || c == '+' || c == '-' || c == '.';
     };
     const std::string_view scheme = text.substr(0, colon);
-    return letter(scheme.front()) && std::all_of(scheme.begin(), scheme.end(), scheme_char);
+    if (!letter(scheme.front()) || !std::all_of(scheme.begin(), scheme.end(), scheme_char)) {
+        return false;
+    }
+    if (starts_with_ignoring_ascii_case(scheme, "http")) {
+        return true;  // "http:" and "https:" as browsers read them; "http2:..." too
+    }
+    const std::string_view after = text.substr(colon + 1);
+    const std::string_view port = after.substr(0, after.find_first_of("/?#"));
+    return after.starts_with("//") || !std::all_of(port.begin(), port.end(), digit);
 }
 
 bool is_only_standard_input(const std::string& argument) {
@@ -61,38 +72,8 @@ std::vector<InputItem> extract_input_items(std::string_view line) {
 }
 
 std::string comparison_key(std::string_view address) {
-    const std::size_t scheme_end = address.find("://");
-    if (scheme_end == std::string_view::npos) {
-        return std::string(address);
-    }
-    const std::string scheme = ascii_lowercase(address.substr(0, scheme_end));
-    const std::string_view rest = address.substr(scheme_end + 3);
-    const std::size_t authority_end = std::min(rest.find_first_of("/?#"), rest.size());
-    const std::string_view authority = rest.substr(0, authority_end);
-    const std::size_t at = authority.rfind('@');
-    const std::string_view user = at == std::string_view::npos ? "" : authority.substr(0, at + 1);
-    const std::string_view host_port =
-        at == std::string_view::npos ? authority : authority.substr(at + 1);
-    // A bracketed IPv6 address holds colons of its own.
-    std::size_t host_end = host_port.find(':');
-    if (host_port.starts_with('[')) {
-        const std::size_t bracket = host_port.find(']');
-        host_end = bracket == std::string_view::npos ? bracket : bracket + 1;
-    }
-    std::string_view host = host_port.substr(0, std::min(host_end, host_port.size()));
-    std::string_view port = host_port.substr(host.size());
-    if (port.starts_with(':')) {
-        port.remove_prefix(1);
-    }
-    std::string key = scheme + "://";
-    key.append(user).append(ascii_lowercase(host));
-    const bool default_port =
-        port.empty() || (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
-    if (!default_port) {
-        key.append(":").append(port);
-    }
-    key.append(rest.substr(authority_end));
-    return key;
+    std::optional<WebAddress> read = read_web_address(address);
+    return read ? std::move(read->href) : std::string(address);
 }
 
 InputSource::InputSource(std::istream& lines, bool extract)

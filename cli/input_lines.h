@@ -18,8 +18,9 @@ inline constexpr std::string_view kLineTooLong = "line too long";
 // One input as the commands take it.
 struct InputItem {
     std::string text;     // the line, trimmed: what the output calls the input
-    std::string address;  // what is requested: the text, with "http://" in front when it
-                          // names no "scheme://"
+    std::string address;  // what is read as the address: the text, with "http://" in
+                          // front when it starts with no scheme ("x.test/p",
+                          // "x.test:8080/p"; not "http:x.test", "mailto:a@b")
     std::string key;      // what repeated inputs are told by (see comparison_key)
     std::string error;    // when not empty, why the input cannot be worked on
 };
@@ -33,9 +34,10 @@ std::optional<InputItem> read_input_line(std::string_view line);
 // may well start with "#".
 std::vector<InputItem> extract_input_items(std::string_view line);
 
-// The address as repeated inputs are compared: the scheme and the host lower-cased (ASCII
-// only) and the port dropped where it is the scheme's default (80 for http, 443 for
-// https). The rest stays as given: a path is case-sensitive.
+// The address as repeated inputs are compared, and as the store keeps it: its serialised
+// form (read_web_address: scheme and host lower-cased, the scheme's default port dropped,
+// dot segments removed, what needs it percent-encoded), or the text itself when it is no
+// address. A path stays case-sensitive.
 std::string comparison_key(std::string_view address);
 
 // The inputs of a run, one at a time: the command-line arguments, where "-" stands for

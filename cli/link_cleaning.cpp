@@ -1,5 +1,6 @@
 #include "cli/link_cleaning.h"
 
+#include "cli/address_reading.h"
 #include "cli/data_files.h"
 #include "cli/messages.h"
 #include "text/control_escape.h"
@@ -49,7 +50,9 @@ void clean_result(const CleaningLists& lists, Record& record) {
     CleanedAddress cleaned = clean_address(lists, record.result);
     record.cleaning = Cleaning{std::move(record.result), std::move(cleaned.removed),
                                std::move(cleaned.unwrapped), std::move(cleaned.tracker)};
-    record.result = std::move(cleaned.address);
+    // What a wrapper names is printed as every result is: serialised.
+    std::optional<std::string> serialised = serialised_address(cleaned.address);
+    record.result = serialised ? std::move(*serialised) : std::move(cleaned.address);
 }
 
 }  // namespace brevora::cli

@@ -5,8 +5,6 @@
 #include "platform/charset/ascii_case.h"
 #include "platform/icu/host_names.h"
 #include "platform/psl/public_suffix.h"
-#include "text/address_parts.h"
-#include "text/address_pieces.h"
 
 namespace brevora::cli {
 
@@ -55,21 +53,6 @@ bool has_punycode_label(std::string_view host) {
         }
     }
     return false;
-}
-
-std::string_view default_port(std::string_view scheme) {
-    if (scheme == "http") {
-        return "80";
-    }
-    return scheme == "https" ? "443" : "";
-}
-
-// A port "0080" is port 80.
-std::string_view without_leading_zeros(std::string_view digits) {
-    while (digits.size() > 1 && digits.front() == '0') {
-        digits.remove_prefix(1);
-    }
-    return digits;
 }
 
 // The labels of an internationalised host that could pass for others: the spoof checker
@@ -137,52 +120,42 @@ std::string SignalSet::joined() const {
 }
 
 AddressSignals address_signals(std::string_view address, const ShortenerList* shorteners) {
+    return address_signals(read_web_address(address), address.size(), shorteners);
+}
+
+AddressSignals address_signals(const std::optional<WebAddress>& address, std::size_t bytes,
+                               const ShortenerList* shorteners) {
     AddressSignals signals;
-    if (address.size() > kLongAddressBytes) {
+    if (bytes > kLongAddressBytes) {
         signals.flags.add(Signal::long_address);
     }
-    const std::optional<AddressParts> parts = split_address(address);
-    if (!parts) {
+    if (!address || !address->read_in_full) {
         return signals;
     }
-    if (parts->userinfo) {
+    if (address->at_sign) {
         signals.flags.add(Signal::userinfo);
     }
-    if (parts->port && !parts->port->empty() &&
-        without_leading_zeros(*parts->port) != default_port(parts->scheme)) {
+    if (!address->port.empty()) {
         signals.flags.add(Signal::port);
-        signals.port = *parts->port;
+        signals.port = address->port;
     }
-    std::string host = parts->host;
-    if (host.find('%') != std::string::npos || host.ends_with('.')) {
+    signals.host_ascii = address->host;
+    if (address->host_percent_encoded || signals.host_ascii.ends_with('.')) {
         signals.flags.add(Signal::encoded_host);
-        host = percent_decoded(host, false);
-        if (host.ends_with('.')) {
-            host.pop_back();
+        if (signals.host_ascii.ends_with('.')) {
+            signals.host_ascii.pop_back();
         }
     }
-    // Full-width digits and dots map to ASCII: the IP check reads the mapped host.
-    const bool international = !is_ascii(host) || has_punycode_label(host);
-    if (international && !host.starts_with('[')) {
-        if (auto spellings = icu::host_spellings(host)) {
-            signals.host_ascii = std::move(spellings->ascii);
-            signals.host_unicode = std::move(spellings->unicode);
-        } else {
-            signals.host_ascii = ascii_lowercase(host);
-        }
-    } else {
-        signals.host_ascii = ascii_lowercase(host);
-    }
-    if (const IpSpelling ip = ip_spelling(signals.host_ascii); ip != IpSpelling::none) {
+    if (address->host_kind != HostKind::domain) {
         signals.flags.add(Signal::ip_host);
-        signals.ip_spelling = std::string(ip_spelling_name(ip));
-        signals.host_unicode.clear();
+        signals.ip_spelling = std::string(ip_spelling_name(address->ip_spelling));
         signals.site = signals.host_ascii;
         return signals;
     }
-    if (international) {
+    if (has_punycode_label(signals.host_ascii)) {
         signals.flags.add(Signal::idn);
-        if (!signals.host_unicode.empty()) {
+        if (auto spellings = icu::host_spellings(signals.host_ascii)) {
+            signals.host_unicode = std::move(spellings->unicode);
             find_confusable_labels(signals.host_unicode, signals);
         }
     }
@@ -200,9 +173,9 @@ ChainSignals chain_signals(const std::vector<std::string>& addresses, std::size_
     ChainSignals chain;
     std::string previous_scheme;
     for (const std::string& address : addresses) {
-        AddressSignals signals = address_signals(address, shorteners);
-        const std::optional<AddressParts> parts = split_address(address);
-        const std::string scheme = parts ? parts->scheme : std::string();
+        const std::optional<WebAddress> read = read_web_address(address);
+        AddressSignals signals = address_signals(read, address.size(), shorteners);
+        const std::string scheme = read ? read->scheme : std::string();
         if (previous_scheme == "https" && scheme == "http") {
             signals.flags.add(Signal::downgrade);
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/shortener_list.h"
+#include "text/web_address.h"
 
 namespace brevora::cli {
 
@@ -81,14 +82,18 @@ struct AddressSignals {
     // is not: the label (Unicode) and its skeleton.
     std::vector<std::pair<std::string, std::string>> confusable_labels;
     std::string ip_spelling;  // "decimal", "ipv4-mapped", ... (ip-host only)
-    std::string port;         // as written (port only)
+    std::string port;         // its number (port only)
     std::string site;         // the registrable domain, else the host
     bool on_shortener = false;
 };
 
 // The signals an address shows by itself (every one but downgrade, cross-site,
-// nested-shorteners and many-hops). An address without a host shows none.
+// nested-shorteners and many-hops), judged on the address as read_web_address reads it:
+// the host is the one a request goes to. An address without a host shows none.
 AddressSignals address_signals(std::string_view address, const ShortenerList* shorteners);
+// The same for an address already read, `bytes` long as written.
+AddressSignals address_signals(const std::optional<WebAddress>& address, std::size_t bytes,
+                               const ShortenerList* shorteners);
 
 // The signals of a chain: one entry per address, the input first, each address asked
 // after it, the result last when it was not asked (a Location without -L, an address

@@ -1,12 +1,12 @@
 #include "cli/record_signals.h"
 
-#include "text/address_parts.h"
+#include "text/web_address.h"
 
 namespace brevora::cli {
 
 bool on_shortener_host(std::string_view address, const ShortenerList& shorteners) {
-    const std::optional<AddressParts> parts = split_address(address);
-    return parts && shorteners.holds(parts->host);
+    const std::optional<WebAddress> read = read_web_address(address);
+    return read && read->read_in_full && shorteners.holds(read->host);
 }
 
 std::vector<std::string> chain_addresses(const Record& record) {

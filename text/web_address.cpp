@@ -186,6 +186,7 @@ private:
     void copy_authority_from_base() {
         url_.username = base_->username;
         url_.password = base_->password;
+        url_.at_sign = base_->at_sign;
         url_.host = base_->host;
         url_.host_kind = base_->host_kind;
         url_.ip_spelling = base_->ip_spelling;
@@ -358,6 +359,7 @@ bool Reader::authority_step(int c) {
                 buffer_.insert(0, "%40");
             }
             at_sign_seen_ = true;
+            url_.at_sign = true;
             for (const char b : buffer_) {
                 if (b == ':' && !password_token_seen_) {
                     password_token_seen_ = true;

@@ -21,8 +21,9 @@ struct WebAddress {
     bool read_in_full = false;
     std::string username;  // percent-encoded as serialised
     std::string password;
-    std::string host;  // ASCII: a domain lower-cased and punycoded, dotted IPv4,
-                       // bracketed compressed IPv6
+    bool at_sign = false;  // the authority was written with an "@", credentials or none
+    std::string host;      // ASCII: a domain lower-cased and punycoded, dotted IPv4,
+                           // bracketed compressed IPv6
     HostKind host_kind = HostKind::domain;
     // How the host was spelt when it is an IP address ("0x7f.1" is hex): what the link
     // signals call its spelling. None for a domain.

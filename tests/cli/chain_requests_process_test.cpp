@@ -86,10 +86,13 @@ TEST_F(ChainProcessTest, ChainAndStatusLines) {
 }
 
 // The input field echoes untrusted input: its controls show escaped, so that a tab cannot
-// add a field. (An address a server names holding one ends the chain: it is no address.)
+// add a field. The address is read as browsers read it (the tab dropped, the trailing ESC
+// trimmed) and followed. (An address a server names holding one ends the chain:
+// it is no address.)
 TEST_F(ChainProcessTest, ChainFieldsAreEscaped) {
     const CliRun run = run_cli({"resolve", "-L", "--chain", url("/a\t\x1b")});
-    EXPECT_EQ(run.out, server.url("/a") + "\\x09\\x1b\t\n");
+    EXPECT_EQ(run.out, server.url("/a") + "\\x09\\x1b\t" + url("/b") + "\t" + url("/c") + "\n");
+    EXPECT_EQ(server.requests().front().target, "/a");
 }
 
 // A chain that fails keeps what it learnt: the hops so far, the last address reached and a

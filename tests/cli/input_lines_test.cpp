@@ -10,24 +10,25 @@
 namespace brevora::cli {
 namespace {
 
-TEST(ComparisonKeyTest, FoldsSchemeHostAndDefaultPortOnly) {
+TEST(ComparisonKeyTest, TheSerialisedAddress) {
     const std::pair<std::string, std::string> rows[] = {
         {"http://a.test/x", "http://a.test/x"},
         {"HTTP://A.Test/X", "http://a.test/X"},
         {"http://a.test:80/x", "http://a.test/x"},
         {"http://a.test:/x", "http://a.test/x"},
         {"http://a.test:443/x", "http://a.test:443/x"},
-        {"https://a.test:443", "https://a.test"},
-        {"https://a.test:80?q", "https://a.test:80?q"},
-        {"http://User:Pw@A.test:80#f", "http://User:Pw@a.test#f"},
+        {"https://a.test:443", "https://a.test/"},
+        {"https://a.test:80?q", "https://a.test:80/?q"},
+        {"http://User:Pw@A.test:80#f", "http://User:Pw@a.test/#f"},
         {"http://[::1]:80/x", "http://[::1]/x"},
         {"http://[::1]:8080/x", "http://[::1]:8080/x"},
         {"http://[::1/x", "http://[::1/x"},
-        {"ftp://A.test:21/", "ftp://a.test:21/"},
+        {"ftp://A.test:21/", "ftp://a.test/"},
         {"http://a.test/A.TEST:80", "http://a.test/A.TEST:80"},
+        {"http://a.test/b/../c/./d", "http://a.test/c/d"},
         {"http://", "http://"},
         {"no scheme", "no scheme"},
-        {"http://\xC3\x84.test/", "http://\xC3\x84.test/"},
+        {"http://\xC3\x84.test/", "http://xn--4ca.test/"},
     };
     for (const auto& [address, key] : rows) {
         SCOPED_TRACE(address);

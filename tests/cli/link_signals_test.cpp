@@ -56,6 +56,9 @@ TEST(AddressSignals, Table) {
         {"http://@example.com/", "userinfo"},
         {"http://example.com/?to=a@b", ""},
         {"http://example.com/a@b", ""},
+        // "\" ends the authority, as the request reads it: the host is google.com.
+        {"http://google.com\\@127.0.0.1/", ""},
+        {"http://127.0.0.1\\@google.com/", "ip-host"},
         // port
         {"http://example.com:8080/", "port"},
         {"https://example.com:80/", "port"},

@@ -30,6 +30,11 @@ TEST(InputLineTest, TrimsSkipsAndAddsAScheme) {
          "http://a.test/?next=http://b.test"},
         {"://a.test", "://a.test", "http://://a.test"},
         {"1http://a.test", "1http://a.test", "http://1http://a.test"},
+        // A scheme without "//" as browsers read one; a host and its port are no scheme.
+        {"http:a.test/x", "http:a.test/x", "http:a.test/x"},
+        {"javascript:alert(1)", "javascript:alert(1)", "javascript:alert(1)"},
+        {"a.test:8080/x", "a.test:8080/x", "http://a.test:8080/x"},
+        {"localhost:80", "localhost:80", "http://localhost:80"},
         {"", std::nullopt, ""},
         {" \t\r\n", std::nullopt, ""},
         {"# http://a.test", std::nullopt, ""},
