@@ -67,7 +67,7 @@ void read_web_addresses(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * all.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size()));
 }
 BENCHMARK(read_web_addresses)->Unit(benchmark::kMillisecond);
 
@@ -87,7 +87,7 @@ void curl_url_api(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * all.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size()));
 }
 BENCHMARK(curl_url_api)->Unit(benchmark::kMillisecond);
 

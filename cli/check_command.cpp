@@ -14,7 +14,8 @@
 namespace brevora::cli {
 void add_check_options(CLI::App& command, CheckOptions& options) {
     command.add_flag("--tsv", options.tsv, "write input, tab, flags (as the plain output)");
-    command.add_flag("--json", options.json, "write JSON Lines: input, flags, details and error");
+    command.add_flag("--json", options.json,
+                     "write JSON Lines: input, href, host, site, flags, details and error");
     command
         .add_option("--fail-on", options.fail_on,
                     "an input showing any of these flags is a failure (exit status 1): comma "
