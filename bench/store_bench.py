@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""brevora-cli with --store beside the same batch without it, and a rerun from the store.
+"""brevora-cli with --store beside the same batch without it, a rerun from the store, and
+an offline replay of it.
 
     bench/store_bench.py BREVORA_CLI [--links 2000] [--stored 100000] [--runs 3]
 
@@ -66,6 +67,14 @@ def main():
         reruns.append(wall)
     rerun_wall = statistics.median(reruns)
     peak = peak_rss_kib(plain + ["--store", big], many)
+    offline = plain + ["--store", big, "--offline"]
+    replays = []
+    for _ in range(args.runs):
+        wall, _, _, replayed = timed(offline, many)
+        assert replayed == output
+        replays.append(wall)
+    replay_wall = statistics.median(replays)
+    replay_peak = peak_rss_kib(offline, many)
     shutil.rmtree(work)
 
     def line(what, value, goal, met):
@@ -81,6 +90,11 @@ def main():
          rate >= 50000)
     line(f"rerun of {args.stored} stored links: peak RSS (MiB)", f"{peak / 1024:.1f}", "< 64",
          peak < 64 * 1024)
+    rate = args.stored / replay_wall
+    line(f"offline replay of {args.stored} stored links: records a second", f"{rate:.0f}",
+         ">= 100000", rate >= 100000)
+    line(f"offline replay of {args.stored} stored links: peak RSS (MiB)",
+         f"{replay_peak / 1024:.1f}", "< 64", replay_peak < 64 * 1024)
 
 
 if __name__ == "__main__":

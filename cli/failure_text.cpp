@@ -1,5 +1,8 @@
 #include "cli/failure_text.h"
 
+#include <array>
+#include <utility>
+
 namespace brevora::cli {
 
 std::string_view failure_text(TransferFailure failure) {
@@ -44,6 +47,51 @@ std::string_view failure_text(TransferFailure failure) {
             return "not in the store";
     }
     return "failed";
+}
+
+namespace {
+
+// Every failure and its name. Names are written to stores: add new ones, never change one.
+constexpr std::array<std::pair<TransferFailure, std::string_view>, 19> kNames{{
+    {TransferFailure::none, "none"},
+    {TransferFailure::bad_address, "invalid_address"},
+    {TransferFailure::refused_request, "request_not_made"},
+    {TransferFailure::resolve, "host_not_resolved"},
+    {TransferFailure::connect, "connect_failed"},
+    {TransferFailure::proxy, "proxy_refused"},
+    {TransferFailure::tls, "tls_failed"},
+    {TransferFailure::certificate, "certificate_untrusted"},
+    {TransferFailure::timeout, "timed_out"},
+    {TransferFailure::no_response, "no_response"},
+    {TransferFailure::too_many_redirects, "too_many_redirects"},
+    {TransferFailure::cut_off, "cut_off"},
+    {TransferFailure::too_large, "too_large"},
+    {TransferFailure::head_too_large, "head_too_large"},
+    {TransferFailure::proxy_resolve, "proxy_not_resolved"},
+    {TransferFailure::proxy_connect, "proxy_connect_failed"},
+    {TransferFailure::reset, "connection_reset"},
+    {TransferFailure::connect_timeout, "connect_timed_out"},
+    {TransferFailure::not_in_store, "not_in_store"},
+}};
+
+}  // namespace
+
+std::string_view failure_name(TransferFailure failure) {
+    for (const auto& [value, name] : kNames) {
+        if (value == failure) {
+            return name;
+        }
+    }
+    return "failed";
+}
+
+std::optional<TransferFailure> failure_named(std::string_view name) {
+    for (const auto& [value, known] : kNames) {
+        if (known == name) {
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace brevora::cli

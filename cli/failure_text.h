@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "platform/http/transfer_failure.h"
@@ -8,5 +9,10 @@ namespace brevora::cli {
 
 // Why an exchange failed, in the words the program's messages use ("could not connect").
 std::string_view failure_text(TransferFailure failure);
+
+// The failure's stable name, as a store keeps it ("connect_failed"): words may be
+// reworded, a name never changes. And back; nothing for a name no failure has.
+std::string_view failure_name(TransferFailure failure);
+std::optional<TransferFailure> failure_named(std::string_view name);
 
 }  // namespace brevora::cli

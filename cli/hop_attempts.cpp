@@ -30,6 +30,15 @@ std::optional<milliseconds> asked_wait(const HopAnswer& answer, std::time_t now)
     return std::min<milliseconds>(*wait, kLongestRetryAfter);
 }
 
+// An answer some retry rule asks again after (see retry_wait).
+bool retryable(const HopAnswer& answer) {
+    if (answer.failure != TransferFailure::none) {
+        return answer.failure == TransferFailure::reset ||
+               answer.failure == TransferFailure::connect_timeout;
+    }
+    return answer.status == kTooManyRequests || answer.status == kServiceUnavailable;
+}
+
 bool asks_for_get(const HopAnswer& answer) {
     return answer.failure == TransferFailure::none &&
            (answer.status == 405 || answer.status == 501);
@@ -67,6 +76,14 @@ HopAnswer ask_hop(const AttemptRules& rules, const HopRequests& requests) {
         ++attempts;
         if (head && asks_for_get(answer)) {
             head = false;  // a server that knows no HEAD; not a retry
+            continue;
+        }
+        if (requests.kept_again) {
+            if (!retryable(answer) || !requests.kept_again(answer)) {
+                answer.attempts = attempts;
+                return answer;
+            }
+            ++retries;
             continue;
         }
         const auto wait = retry_wait(answer, retries, rules, requests.left(), std::time(nullptr));

@@ -41,6 +41,10 @@ struct HopRequests {
     std::function<HopAnswer(bool head)> request;      // one request
     std::function<std::chrono::milliseconds()> left;  // what remains of the input's time
     std::function<void(std::chrono::milliseconds)> wait;
+    // Set when the answers are a kept record's: whether it asked this hop again after
+    // `answer`, which then decides alone, whatever the retries and the time left, and
+    // nothing is waited for.
+    std::function<bool(const HopAnswer& answer)> kept_again = {};
 };
 
 // Asks a hop as the rules say until an answer is final; that answer, with every request

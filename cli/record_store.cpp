@@ -6,45 +6,16 @@
 #include <unordered_set>
 
 #include "cli/failure_text.h"
+#include "cli/hop.h"
+#include "cli/secrets_kept_out.h"
 #include "cli/store_file.h"
+#include "cli/store_schema.h"
 #include "cli/stored_record.h"
 #include "platform/sqlite/database.h"
 #include "platform/sqlite/file_lock.h"
 
 namespace brevora::cli {
 namespace {
-
-// Version 1. Times are milliseconds since 1970-01-01 UTC.
-constexpr const char* kSchema = R"sql(
-CREATE TABLE records (
-    id INTEGER PRIMARY KEY,
-    kind TEXT NOT NULL,
-    key TEXT NOT NULL,
-    input TEXT NOT NULL,
-    result TEXT,
-    status INTEGER,
-    error TEXT,
-    record TEXT NOT NULL,
-    made_ms INTEGER NOT NULL
-);
-CREATE INDEX records_by_key ON records (key, kind, id);
-CREATE TABLE exchanges (
-    id INTEGER PRIMARY KEY,
-    record_id INTEGER NOT NULL REFERENCES records (id),
-    method TEXT NOT NULL,
-    url TEXT NOT NULL,
-    request_headers TEXT NOT NULL,
-    status INTEGER,
-    response_headers TEXT,
-    body BLOB,
-    failure TEXT,
-    cookies TEXT,
-    started_ms INTEGER NOT NULL,
-    duration_ms INTEGER NOT NULL
-);
-CREATE INDEX exchanges_by_request ON exchanges (url, method, id);
-CREATE INDEX exchanges_by_record ON exchanges (record_id);
-)sql";
 
 std::int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -59,12 +30,13 @@ struct RecordStore::Parts {
         : lock(std::move(held)), database(std::move(opened_database)) {}
     std::optional<sqlite::FileLock> lock;  // none: a replay beside a run that writes
     sqlite::Database database;
+    std::int64_t schema = kStoreSchema;  // an older one only when read, never written
     std::optional<sqlite::Statement> find;
     std::optional<sqlite::Statement> add_record;
     std::optional<sqlite::Statement> add_exchange;
     std::optional<sqlite::Statement> savepoint;
     std::optional<sqlite::Statement> release;
-    std::optional<sqlite::Statement> answer;
+    std::optional<sqlite::Statement> exchanges;
     std::optional<sqlite::Transaction> open;
     std::chrono::steady_clock::time_point opened;
     std::unordered_set<std::string> pending;            // inputs saved in the open transaction
@@ -88,9 +60,10 @@ struct RecordStore::Parts {
             {&Parts::find,
              "SELECT record FROM records WHERE key = ?1 AND kind = ?2 AND made_ms >= ?3 "
              "AND (status IS NOT NULL OR error IS NULL) ORDER BY id DESC LIMIT 1"},
-            {&Parts::answer,
-             "SELECT method, status, response_headers, body, failure, cookies FROM "
-             "exchanges WHERE url = ?1 AND method = ?2 ORDER BY id DESC LIMIT 1"}};
+            {&Parts::exchanges,
+             "SELECT method, url, status, response_headers, body, failure, cookies FROM "
+             "exchanges WHERE record_id = (SELECT id FROM records WHERE key = ?1 AND "
+             "kind = ?2 ORDER BY id DESC LIMIT 1) ORDER BY id"}};
         const std::vector<std::pair<Slot, std::string_view>> writers{
             {&Parts::add_record,
              "INSERT INTO records (kind, key, input, result, status, error, record, "
@@ -237,29 +210,38 @@ std::variant<std::unique_ptr<RecordStore>, StoreRefusal> RecordStore::open(
             return refused(failed->message);
         }
     }
+    std::int64_t schema = kStoreSchema;
     if (fresh) {
         if (sqlite::Status failed = database->execute("PRAGMA journal_mode=WAL")) {
             return refused(failed->message);
         }
-        sqlite::Transaction transaction(*database);
-        sqlite::Status failed = transaction.begun();
-        if (!failed) {
-            failed = database->execute(std::string(kSchema) + "PRAGMA application_id=" +
-                                       std::to_string(kStoreApplicationId) +
-                                       "; PRAGMA user_version=" + std::to_string(kStoreSchema));
-        }
-        if (!failed) {
-            failed = transaction.commit();
-        }
-        if (failed) {
+        if (sqlite::Status failed = create_store_schema(*database)) {
             return refused(failed->message);
+        }
+    } else {
+        sqlite::Result<std::int64_t> version = database->integer("PRAGMA user_version");
+        if (!version) {
+            return refused(version.error().message);
+        }
+        schema = *version;
+        if (writing) {
+            if (sqlite::Status failed = migrate_store(*database, schema)) {
+                return refused("cannot bring the store to schema " + std::to_string(kStoreSchema) +
+                               " (" + failed->message + ")");
+            }
+            schema = kStoreSchema;
         }
     }
     auto parts = std::make_unique<Parts>(std::move(lock), std::move(*database));
+    parts->schema = schema;
     if (auto failed = parts->prepare(writing)) {
         return refused("a damaged Brevora store (" + *failed + ")");
     }
     return std::unique_ptr<RecordStore>(new RecordStore(std::move(parts)));
+}
+
+std::int64_t RecordStore::schema() const {
+    return parts_->schema;
 }
 
 sqlite::Result<StoreFacts> RecordStore::facts(const std::string& path) {
@@ -286,7 +268,7 @@ std::optional<Record> RecordStore::find(const std::string& kind, const std::stri
 }
 
 void RecordStore::save(const std::string& kind, const std::string& key, const Record& record,
-                       const std::vector<Exchange>& exchanges) {
+                       std::vector<Exchange> exchanges) {
     Parts& parts = *parts_;
     if (!parts.failure.empty()) {
         parts.lost.emplace(record.input, parts.failure);
@@ -297,6 +279,7 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         parts.lost.emplace(record.input, parts.failure);
         return;
     }
+    keep_out_secrets(exchanges);
     // A savepoint: a record that cannot go in whole leaves the others of the transaction.
     sqlite::Status failed = parts.savepoint->run();
     if (!failed) {
@@ -324,7 +307,7 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
             add.bind_blob(7, std::string_view(exchange.body).substr(0, parts.body_bytes));
         }
         exchange.failure == TransferFailure::none ? add.bind_null(8)
-                                                  : add.bind(8, failure_text(exchange.failure));
+                                                  : add.bind(8, failure_name(exchange.failure));
         exchange.cookies.empty() ? add.bind_null(9) : add.bind(9, exchange.cookies);
         add.bind(10, exchange.started_ms).bind(11, exchange.duration_ms);
         failed = add.run();
@@ -355,32 +338,25 @@ std::optional<std::string> RecordStore::keep(const std::string& input) {
     return std::nullopt;
 }
 
-std::optional<HopAnswer> RecordStore::answer(const std::string& method, const std::string& url) {
+std::vector<Exchange> RecordStore::exchanges(const std::string& kind, const std::string& key) {
     parts_->begin();
-    sqlite::Statement& answer = *parts_->answer;
-    answer.bind(1, url).bind(2, method);
-    sqlite::Result<bool> row = answer.step();
-    std::optional<HopAnswer> kept;
-    if (row && *row) {
-        Exchange exchange;
-        exchange.method = answer.text(0);
-        exchange.status = static_cast<int>(answer.integer(1));
-        exchange.response_headers = answer.text(2);
-        exchange.body = answer.text(3);
-        if (!answer.is_null(4)) {
-            // Kept in words: find the failure that reads so; an unknown one stays a failure.
-            exchange.failure = TransferFailure::no_response;
-            const std::string words = answer.text(4);
-            for (int value = 1; value <= static_cast<int>(TransferFailure::not_in_store); ++value) {
-                if (failure_text(static_cast<TransferFailure>(value)) == words) {
-                    exchange.failure = static_cast<TransferFailure>(value);
-                }
-            }
+    sqlite::Statement& select = *parts_->exchanges;
+    select.bind(1, key).bind(2, kind);
+    std::vector<Exchange> kept;
+    for (sqlite::Result<bool> row = select.step(); row && *row; row = select.step()) {
+        Exchange& exchange = kept.emplace_back();
+        exchange.method = select.text(0);
+        exchange.url = select.text(1);
+        exchange.status = static_cast<int>(select.integer(2));
+        exchange.response_headers = select.text(3);
+        exchange.body = select.text(4);
+        if (!select.is_null(5)) {
+            // A name this program does not know stays a failure.
+            exchange.failure = failure_named(select.text(5)).value_or(TransferFailure::no_response);
         }
-        exchange.cookies = answer.text(5);
-        kept = answer_of(exchange);
+        exchange.cookies = select.text(6);
     }
-    answer.reset();
+    select.reset();
     parts_->commit_when_due();
     return kept;
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli/exchange.h"
-#include "cli/hop_fetch.h"
 #include "cli/record.h"
 #include "cli/store_facts.h"
 #include "cli/store_file.h"
@@ -28,7 +27,7 @@ struct StoreRefusal {
     bool busy = false;
 };
 
-class RecordStore final : public ExchangeSource {
+class RecordStore final {
 public:
     // write: decided before anything is asked that the file and its folder can be written,
     // and held against other runs that write. replay: opened read-only, beside a run that
@@ -53,19 +52,24 @@ public:
                                std::int64_t since_ms);
     // Adds the record (of input text `record.input`) and its exchanges to the open
     // transaction, all or nothing; commits when kPendingRecords are waiting or the oldest
-    // has waited kPendingTime.
+    // has waited kPendingTime. Credentials are kept out (keep_out_secrets).
     void save(const std::string& kind, const std::string& key, const Record& record,
-              const std::vector<Exchange>& exchanges);
+              std::vector<Exchange> exchanges);
     // The longest body kept of an exchange saved from now on (longer ones are cut); zero
     // keeps none.
     void keep_bodies(std::size_t most);
     // Before the record of this input is printed: commits it if it waits; why it could not
     // be kept, when it could not. Nothing for an input never saved.
     std::optional<std::string> keep(const std::string& input);
+    // The schema of the file: a run that writes brings an older one to kStoreSchema when
+    // it opens it; a replay reads it as it is.
+    std::int64_t schema() const;
     // What the store holds (`path` is its file, for its size).
     sqlite::Result<StoreFacts> facts(const std::string& path);
-    // The answer to the request last kept for this method and address.
-    std::optional<HopAnswer> answer(const std::string& method, const std::string& url) override;
+    // The exchanges of the newest record kept for this input key by a run of this kind, in
+    // the order they were made (what --offline replays); none when there is no record.
+    // Their headers, body and cookie states are read; the request's lines and times not.
+    std::vector<Exchange> exchanges(const std::string& kind, const std::string& key);
 
 private:
     struct Parts;

@@ -8,6 +8,8 @@
 
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
+#include "cli/data_files.h"
+#include "cli/exchange_replay.h"
 #include "cli/exit_status.h"
 #include "cli/header_argument.h"
 #include "cli/hop_attempts.h"
@@ -18,8 +20,10 @@
 #include "cli/option_values.h"
 #include "cli/record_signals.h"
 #include "cli/record_store.h"
+#include "cli/run_kind.h"
 #include "cli/shortener_list.h"
 #include "platform/charset/ascii_case.h"
+#include "platform/http/sha256.h"
 #include "text/control_escape.h"
 
 namespace brevora::cli {
@@ -50,33 +54,45 @@ curl::HeaderLines own_headers(const ResolveOptions& options) {
     return lines;
 }
 
+// A file's content as a kind counts it; a file that cannot be read counts as empty (the
+// run then stops before its first input, when the lists are read).
+std::string content_digest(const std::filesystem::path& path) {
+    return sha256_hex(read_whole_file(path).text);
+}
+
 // The options that shape a record, as a store tells records of different runs apart: a
-// record made without -L is no answer for a run with it. The output format is not one.
+// record made without -L is no answer for a run with it. The files that shape one count
+// by their content: the lists --clean-hops and --shorteners-only read.
 std::string store_kind(const ResolveOptions& options) {
-    std::string kind = "resolve";
-    if (options.follow) {
-        kind += " -L --max-hops " + std::to_string(options.max_hops);
-    }
-    kind += options.raw ? " --raw" : "";
-    kind += options.fail ? " --fail" : "";
-    if (options.user_agent) {
-        kind += " -A '" + *options.user_agent + "'";
-    }
-    for (const std::string& header : options.headers) {
-        kind += " -H '" + header + "'";
-    }
-    // What else changes which addresses are asked or what a chain's record holds; the
-    // rules that only read a record (--clean, --flags) apply to a kept one as to a new one.
-    kind += options.head ? " -I" : "";
-    kind += options.no_script ? " --no-script" : "";
-    kind += options.canonical ? " --canonical" : "";
+    RunKind kind{.follow = options.follow,
+                 .max_hops = options.max_hops,
+                 .raw = options.raw,
+                 .fail = options.fail,
+                 .user_agent = options.user_agent,
+                 .headers = options.headers,
+                 .head = options.head,
+                 .no_script = options.no_script,
+                 .canonical = options.canonical,
+                 .clean_hops = options.clean_hops,
+                 .shorteners_only = options.shorteners_only,
+                 .files = {}};
+    const std::filesystem::path data = data_folder();
     if (options.clean_hops) {
-        kind += " --clean-hops --rules '" + options.rules_file + "'";
+        kind.files.emplace_back("tracking-parameters.txt",
+                                content_digest(data / "tracking-parameters.txt"));
+    }
+    if (options.clean_hops || options.shorteners_only) {
+        kind.files.emplace_back("wrapper-links.txt", content_digest(data / "wrapper-links.txt"));
+    }
+    if (options.clean_hops && !options.rules_file.empty()) {
+        kind.files.emplace_back("--rules", content_digest(options.rules_file));
     }
     if (options.shorteners_only) {
-        kind += " --shorteners-only --shorteners '" + options.shorteners_file + "'";
+        kind.files.emplace_back("--shorteners", content_digest(options.shorteners_file.empty()
+                                                                   ? installed_shortener_file()
+                                                                   : options.shorteners_file));
     }
-    return kind;
+    return run_kind_text(kind);
 }
 
 std::int64_t oldest_kept_ms(const StoreOptions& options) {
@@ -276,6 +292,13 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
             return refusal->busy ? kExitStoreBusy : kExitUsage;
         }
         store = std::move(std::get<0>(opened));
+        // A replay writes nothing, not even what a migration would.
+        if (store->schema() < kStoreSchema) {
+            tell("--store " + escape_controls(kept.path) + ": a store of schema " +
+                 std::to_string(store->schema()) + ", which --offline cannot bring to schema " +
+                 std::to_string(kStoreSchema) + ": a run without it does");
+            return kExitUsage;
+        }
         store->keep_bodies(kept.body_bytes.value_or(kHopBodyBytes));
     }
     const bool saving = store != nullptr && !kept.offline;
@@ -312,9 +335,7 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     // The gate, not the number of tasks, bounds the requests in flight: inputs waiting for
     // a busy or held host wait on tasks of their own, so that the others go on.
     HostGate gate({.in_flight = common.jobs, .per_host = options.per_host, .rate = options.rate});
-    // Stored answers are what they are: asking one again gives it again.
-    const AttemptRules attempts{.head = options.head,
-                                .retries = kept.offline ? 0 : options.retries};
+    const AttemptRules attempts{.head = options.head, .retries = options.retries};
     // What the rules read from the chain, for fresh and kept records alike.
     const auto examined = [&](Record record) {
         record.report_stop = options.shorteners_only;
@@ -333,6 +354,11 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
                 return examined(std::move(*found));
             }
         }
+        // Offline, the input's own record is replayed, its exchanges in their order.
+        std::optional<ExchangeReplay> replay;
+        if (kept.offline) {
+            replay.emplace(store->exchanges(kind, item.key));
+        }
         std::vector<Exchange> exchanges;
         // Every hop gets what is left of the input's time, so that a server dripping its
         // answer, or a chain of slow hops, cannot hold the input longer than --max-time.
@@ -341,10 +367,12 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         // hops of this input and with no other input's.
         curl::CookieJar cookies;
         const HopFetcher fetch = [&](const std::string& url) {
+            if (replay) {
+                return replay_hop(url, settings, attempts, *replay);
+            }
             NetworkSettings input_settings = settings;
             input_settings.cookies = &cookies;
             input_settings.exchanges = saving ? &exchanges : nullptr;
-            input_settings.replay = kept.offline ? store.get() : nullptr;
             return fetch_hop_politely(url, input_settings, attempts, gate, deadline);
         };
         ChainRules rules{.max_hops = options.max_hops,
@@ -365,11 +393,12 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         }
         LinkOutcome outcome = options.follow ? follow_chain(item.address, rules, fetch)
                                              : first_hop(item.address, options.raw, fetch, rules);
-        Record record = record_of(item.text, std::move(outcome));
+        // Kept as printed: the rules that only read a record are in the --json line too.
+        Record record = examined(record_of(item.text, std::move(outcome)));
         if (saving) {
-            store->save(kind, item.key, record, exchanges);
+            store->save(kind, item.key, record, std::move(exchanges));
         }
-        return examined(std::move(record));
+        return record;
     };
     // A further input only while the gate has slots free that the inputs under way cannot
     // use, and no more of them than wait: a batch spread evenly over its hosts keeps about

@@ -12,7 +12,7 @@ namespace brevora::cli {
 
 // The schema this program writes and reads (PRAGMA user_version), and what marks a file
 // as a Brevora store (PRAGMA application_id, "Brev"). The man page documents the tables.
-inline constexpr std::int64_t kStoreSchema = 1;
+inline constexpr std::int64_t kStoreSchema = 2;
 inline constexpr std::int64_t kStoreApplicationId = 0x42726576;
 // How long a run waits for another run to let go of the store before it gives up, unless
 // --wait says otherwise.

@@ -1,5 +1,7 @@
 #include "cli/stored_record.h"
 
+#include "cli/output_format.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -10,25 +12,30 @@ namespace brevora::cli {
 namespace {
 
 // Reads a stored record straight into a Record, without building the JSON tree first: a
-// rerun reads one per input. Only the shape stored_record_text writes is taken (the record
-// an object, hops an array of objects); unknown members with plain values are skipped.
+// rerun reads one per input. The record's own members are taken (the record an object,
+// hops an array of objects, "stopped" an object or null); any other member, of any shape
+// (what --flags and --clean add, members a later program may add), is passed over: the
+// rules that wrote them apply again to the record read.
 class RecordReader {
 public:
     using Json = nlohmann::json;
     explicit RecordReader(Record& record) : record_(record) {}
     bool whole() const { return level_ == Level::done; }
 
-    bool null() { return level_ != Level::none && level_ != Level::hops; }
+    bool null() { return skipped_ > 0 || (level_ != Level::none && level_ != Level::hops); }
     bool boolean(bool) { return null(); }
     bool number_integer(Json::number_integer_t value) { return number(value); }
     bool number_unsigned(Json::number_unsigned_t value) {
         return value <= 100000 && number(static_cast<Json::number_integer_t>(value));
     }
     bool number_float(Json::number_float_t, const Json::string_t&) {
-        return null() && key_ != "status" && key_ != "attempts";
+        return null() && (skipped_ > 0 || (key_ != "status" && key_ != "attempts"));
     }
     bool binary(Json::binary_t&) { return false; }
     bool string(Json::string_t& value) {
+        if (skipped_ > 0) {
+            return true;
+        }
         std::string* field = string_field();
         if (field == nullptr) {
             return null();
@@ -41,10 +48,17 @@ public:
         return true;
     }
     bool key(Json::string_t& name) {
-        key_ = std::move(name);
+        if (skipped_ == 0) {
+            key_ = std::move(name);
+        }
         return true;
     }
     bool start_object(std::size_t) {
+        if (skipped_ > 0 || ((level_ == Level::record || level_ == Level::hop) &&
+                             !(level_ == Level::record && key_ == "stopped"))) {
+            ++skipped_;
+            return level_ != Level::none;
+        }
         if (level_ == Level::none) {
             level_ = Level::record;
             return true;
@@ -54,9 +68,21 @@ public:
             record_.hops.emplace_back();
             return true;
         }
+        if (level_ == Level::record) {
+            level_ = Level::stopped;
+            return true;
+        }
         return false;
     }
     bool end_object() {
+        if (skipped_ > 0) {
+            --skipped_;
+            return true;
+        }
+        if (level_ == Level::stopped) {
+            level_ = Level::record;
+            return true;
+        }
         if (level_ == Level::record && !stopped_at_.empty()) {
             record_.stop = ChainStop{std::move(stopped_at_), std::move(stopped_why_)};
         }
@@ -64,13 +90,25 @@ public:
         return true;
     }
     bool start_array(std::size_t) {
+        if (skipped_ > 0) {
+            ++skipped_;
+            return true;
+        }
         if (level_ == Level::record && key_ == "hops") {
             level_ = Level::hops;
+            return true;
+        }
+        if (level_ == Level::record || level_ == Level::hop) {
+            ++skipped_;
             return true;
         }
         return false;
     }
     bool end_array() {
+        if (skipped_ > 0) {
+            --skipped_;
+            return true;
+        }
         level_ = Level::record;
         return true;
     }
@@ -79,7 +117,7 @@ public:
     }
 
 private:
-    enum class Level { none, record, hops, hop, done };
+    enum class Level { none, record, hops, hop, stopped, done };
 
     std::string* string_field() {
         static constexpr std::array<std::pair<std::string_view, std::string Record::*>, 4>
@@ -96,6 +134,7 @@ private:
             if (key_ == "error") {
                 return &scratch_;
             }
+            // Schema 1 kept where --shorteners-only stopped in two members of its own.
             if (key_ == "stopped_at") {
                 return &stopped_at_;
             }
@@ -107,6 +146,8 @@ private:
                     return &(record_.*member);
                 }
             }
+        } else if (level_ == Level::stopped) {
+            return key_ == "at" ? &stopped_at_ : key_ == "reason" ? &stopped_why_ : nullptr;
         } else if (level_ == Level::hop) {
             for (const auto& [name, member] : kHopTexts) {
                 if (key_ == name) {
@@ -117,6 +158,9 @@ private:
         return nullptr;
     }
     bool number(Json::number_integer_t value) {
+        if (skipped_ > 0) {
+            return true;
+        }
         if (value < 0 || value > 100000) {
             return false;
         }
@@ -133,6 +177,7 @@ private:
 
     Record& record_;
     Level level_ = Level::none;
+    int skipped_ = 0;  // the depth inside a member passed over
     std::string key_;
     std::string scratch_;
     std::string stopped_at_;  // where --shorteners-only stopped the chain, and why
@@ -142,25 +187,9 @@ private:
 }  // namespace
 
 std::string stored_record_text(const Record& record) {
-    using Json = nlohmann::ordered_json;
-    Json hops = Json::array();
-    for (const Hop& hop : record.hops) {
-        hops.push_back({{"url", hop.url},
-                        {"status", hop.status},
-                        {"location", hop.location},
-                        {"method", hop.method},
-                        {"attempts", hop.attempts},
-                        {"kind", hop.kind}});
-    }
-    Json json = {{"input", record.input},   {"result", record.result},
-                 {"status", record.status}, {"hops", std::move(hops)},
-                 {"last", record.last},     {"canonical", record.canonical}};
-    json["error"] = record.error ? Json(*record.error) : Json(nullptr);
-    if (record.stop) {
-        json["stopped_at"] = record.stop->address;
-        json["stopped_why"] = record.stop->reason;
-    }
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string line = json_line(record);
+    line.pop_back();  // the line's end
+    return line;
 }
 
 std::optional<Record> record_from_text(const std::string& text) {

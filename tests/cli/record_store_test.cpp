@@ -125,21 +125,23 @@ TEST(StoredRecordTest, EveryFieldComesBack) {
     stopped.input = "t.example/s";
     stopped.result = "https://example.org/";
     stopped.stop = ChainStop{"https://example.org/", "not a known shortener"};
+    stopped.report_stop = true;  // as --shorteners-only, the one run that stops a chain
     const std::optional<Record> stopped_back = record_from_text(stored_record_text(stopped));
     ASSERT_TRUE(stopped_back);
     ASSERT_TRUE(stopped_back->stop);
     EXPECT_EQ(stopped_back->stop->address, "https://example.org/");
     EXPECT_EQ(stopped_back->stop->reason, "not a known shortener");
 
-    for (const char* text : {"", "{", "[]", "null", "{\"hops\":[1]}", "{\"hops\":[[]]}",
-                             "{\"input\":\"a\",\"more\":{}}", "{\"status\":-1}", "{\"status\":1e3}",
-                             "{\"input\":\"a\"} {}", "\"a\""}) {
+    for (const char* text :
+         {"", "{", "[]", "null", "{\"hops\":[1]}", "{\"hops\":[[]]}", "{\"status\":-1}",
+          "{\"status\":1e3}", "{\"input\":\"a\"} {}", "\"a\"", "{\"stopped\":{\"at\":{}}}"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(record_from_text(text));
     }
-    // Members a later program may add, with plain values, are passed over.
+    // Members of any shape that --flags, --clean or a later program add are passed over.
     const std::optional<Record> later = record_from_text(
-        R"({"input":"a","flags":null,"score":3,"hops":[{"url":"u","new":"x"}],"error":null})");
+        R"({"input":"a","flags":["idn"],"score":3,"more":{"x":[{"y":1.5}]},)"
+        R"("hops":[{"url":"u","new":"x","details":{"port":{"port":8080}}}],"error":null})");
     ASSERT_TRUE(later);
     EXPECT_EQ(later->input, "a");
     ASSERT_EQ(later->hops.size(), 1U);
@@ -217,43 +219,54 @@ TEST_F(RecordStoreTest, RecordsAreFoundByKeyKindAndAge) {
     EXPECT_EQ(again->find("resolve", "http://a/", 0)->result, "http://a/3");
 }
 
-TEST_F(RecordStoreTest, ExchangesAnswerAgainAsTheyWere) {
+TEST_F(RecordStoreTest, ARecordsOwnExchangesComeBackInOrder) {
+    const std::vector<Exchange> exchanges{
+        {.method = "GET",
+         .url = "http://a/",
+         .request_headers = "Accept: */*\r\n",
+         .status = 301,
+         .response_headers = "HTTP/1.1 301 Moved\r\nLocation: /b\r\nContent-Type: x/y\r\n",
+         .body = std::string("\0\xff", 2),
+         .cookies = "a.example\tFALSE\t/\tFALSE\tc\t1\n"},
+        {.method = "GET", .url = "http://down/", .failure = TransferFailure::tls},
+        {.method = "HEAD",
+         .url = "http://a/",
+         .status = 200,
+         .response_headers = "HTTP/1.1 200 OK\r\n"},
+    };
     {
         std::unique_ptr<RecordStore> store = open(RecordStore::Use::write);
         ASSERT_TRUE(store);
-        const std::vector<Exchange> exchanges{
-            {.method = "GET",
-             .url = "http://a/",
-             .request_headers = "Accept: */*\r\n",
-             .status = 301,
-             .response_headers = "HTTP/1.1 301 Moved\r\nLocation: /b\r\nContent-Type: x/y\r\n",
-             .body = std::string("\0\xff", 2),
-             .cookies = "c=1"},
-            {.method = "GET", .url = "http://down/", .failure = TransferFailure::tls},
-            {.method = "HEAD",
-             .url = "http://a/",
-             .status = 200,
-             .response_headers = "HTTP/1.1 200 OK\r\n"},
-        };
-        store->save("resolve", "http://a/", record_for("a", "http://a/b", 301), exchanges);
+        store->save("k", "http://a/", record_for("a", "http://a/b", 301), exchanges);
+        // Another kind's record of the same input, and a newer one of this kind, whose
+        // exchanges are the ones replayed.
+        store->save("other", "http://a/", record_for("a", "", 0), {exchanges[1]});
+        store->save("k", "http://a/", record_for("a", "http://a/b", 301), exchanges);
     }
     std::unique_ptr<RecordStore> store = open(RecordStore::Use::replay);
     ASSERT_TRUE(store);
-    const std::optional<HopAnswer> get = store->answer("GET", "http://a/");
-    ASSERT_TRUE(get);
-    EXPECT_EQ(get->status, 301);
-    EXPECT_EQ(get->location, "/b");
-    EXPECT_EQ(get->content_type, "x/y");
-    EXPECT_EQ(get->body, std::string("\0\xff", 2));
-    EXPECT_EQ(get->cookies, "c=1");
-    EXPECT_EQ(get->failure, TransferFailure::none);
-    EXPECT_EQ(store->answer("HEAD", "http://a/")->status, 200);
-    const std::optional<HopAnswer> down = store->answer("GET", "http://down/");
-    ASSERT_TRUE(down);
-    EXPECT_EQ(down->failure, TransferFailure::tls);
-    EXPECT_EQ(down->status, 0);
-    EXPECT_FALSE(store->answer("GET", "http://a"));
-    EXPECT_FALSE(store->answer("HEAD", "http://down/"));
+    const std::vector<Exchange> kept = store->exchanges("k", "http://a/");
+    ASSERT_EQ(kept.size(), 3U);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept[i].method, exchanges[i].method);
+        EXPECT_EQ(kept[i].url, exchanges[i].url);
+        EXPECT_EQ(kept[i].status, exchanges[i].status);
+        EXPECT_EQ(kept[i].response_headers, exchanges[i].response_headers);
+        EXPECT_EQ(kept[i].body, exchanges[i].body);
+        EXPECT_EQ(kept[i].failure, exchanges[i].failure);
+    }
+    // The cookie's value is kept out, the state it tells apart stays.
+    EXPECT_EQ(kept[0].cookies, "a.example\tFALSE\t/\tFALSE\tc\t<kept out 1>\n");
+    EXPECT_EQ(store->exchanges("other", "http://a/").size(), 1U);
+    EXPECT_TRUE(store->exchanges("k", "http://b/").empty());
+    EXPECT_TRUE(store->exchanges("none", "http://a/").empty());
+    // The failure is kept by its name.
+    auto database = sqlite::Database::open(path_, sqlite::OpenMode::read_only);
+    ASSERT_TRUE(database);
+    auto failure = database->prepare("SELECT failure FROM exchanges WHERE failure IS NOT NULL");
+    ASSERT_TRUE(failure && *failure->step());
+    EXPECT_EQ(failure->text(0), "tls_failed");
 }
 
 TEST_F(RecordStoreTest, TheSchemaIsMarkedAndVersioned) {

@@ -305,10 +305,10 @@ TEST_F(StoreOpeningTest, StoreInfoTellsWhatAStoreHolds) {
     EXPECT_EQ(text.status, 0) << text.err;
     const std::vector<std::string> lines = lines_of(text.out);
     ASSERT_EQ(lines.size(), 8U) << text.out;
-    EXPECT_EQ(lines[0], "schema\t1");
+    EXPECT_EQ(lines[0], "schema\t2");
     EXPECT_EQ(lines[1], "records\t4");
-    EXPECT_TRUE(lines[2].starts_with("kind\t3\tresolve -L")) << lines[2];
-    EXPECT_TRUE(lines[3].starts_with("kind\t1\tresolve")) << lines[3];
+    EXPECT_EQ(lines[2], std::string("kind\t3\t") + R"([["resolve"],["-L"],["--max-hops",20]])");
+    EXPECT_EQ(lines[3], std::string("kind\t1\t") + R"([["resolve"]])");
     EXPECT_EQ(lines[4], "exchanges\t7");
     EXPECT_TRUE(lines[5].starts_with("oldest\t20")) << lines[5];
     EXPECT_TRUE(lines[6].starts_with("newest\t20")) << lines[6];
@@ -316,7 +316,7 @@ TEST_F(StoreOpeningTest, StoreInfoTellsWhatAStoreHolds) {
     const CliRun json = run_cli({"store", "info", "--json", store});
     EXPECT_EQ(json.status, 0) << json.err;
     const nlohmann::json facts = nlohmann::json::parse(json.out);
-    EXPECT_EQ(facts["schema"], 1);
+    EXPECT_EQ(facts["schema"], 2);
     EXPECT_EQ(facts["records"], 4);
     EXPECT_EQ(facts["kinds"][0]["records"], 3);
     EXPECT_EQ(facts["exchanges"], 7);

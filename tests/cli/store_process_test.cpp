@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -57,6 +59,22 @@ protected:
         auto value = database->integer(sql);
         EXPECT_TRUE(value) << value.error().message;
         return value ? *value : -1;
+    }
+
+    // Every text a query of the store answers, in its order.
+    std::vector<std::string> texts(const std::string& store, const std::string& sql) const {
+        std::vector<std::string> rows;
+        auto database = sqlite::Database::open(store, sqlite::OpenMode::read_only);
+        EXPECT_TRUE(database) << database.error().message;
+        if (!database) {
+            return rows;
+        }
+        auto query = database->prepare(sql);
+        EXPECT_TRUE(query) << query.error().message;
+        for (auto row = query->step(); row && *row; row = query->step()) {
+            rows.push_back(query->text(0));
+        }
+        return rows;
     }
 
 private:
@@ -258,12 +276,18 @@ TEST_F(StoreProcessTest, OfflineReplaysWithTheServerGoneAndAppliesNewRules) {
     const CliRun replayed = run_cli(offline);
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.out, online);
-    // A rule the first run did not have: a final 404 is now a failure.
+    // A rule that only reads a record applies to a kept one: the signals of the chain.
+    const CliRun flagged =
+        run_cli({"resolve", "-L", "--flags", "--store", store, "--offline", inputs[0]});
+    EXPECT_EQ(flagged.status, 0) << flagged.err;
+    EXPECT_EQ(flagged.out.rfind(inputs[0].substr(0, inputs[0].find("/r/")) + "/p/0 [", 0), 0U)
+        << flagged.out;
+    // One that shapes a record (--fail) makes a run of another kind, with no record kept.
     const CliRun failing =
-        run_cli({"resolve", "-L", "--fail", "--store", store, "--offline", inputs[4], inputs[0]});
+        run_cli({"resolve", "-L", "--fail", "--store", store, "--offline", inputs[4]});
     EXPECT_EQ(failing.status, 1);
-    EXPECT_EQ(lines_of(failing.out),
-              (std::vector<std::string>{"", inputs[0].substr(0, inputs[0].find("/r/")) + "/p/0"}));
+    EXPECT_NE(failing.err.find(inputs[4] + ": not in the store"), std::string::npos)
+        << failing.err;
     const CliRun missing = run_cli({"resolve", "-L", "--store", store, "--offline", unknown});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find(unknown + ": not in the store"), std::string::npos) << missing.err;
@@ -292,7 +316,7 @@ TEST_F(StoreProcessTest, AFileThatIsNoStoreIsRefusedUntouched) {
     const auto newer = [&] {
         const std::string copy = write("newer.db", store_bytes);
         auto database = sqlite::Database::open(copy, sqlite::OpenMode::read_write);
-        EXPECT_FALSE(database->execute("PRAGMA user_version=2"));
+        EXPECT_FALSE(database->execute("PRAGMA user_version=3"));
         return copy;
     };
     std::string corrupted = store_bytes;
@@ -309,7 +333,7 @@ TEST_F(StoreProcessTest, AFileThatIsNoStoreIsRefusedUntouched) {
         {other_database(), "another SQLite database"},
         {write("truncated.db", store_bytes.substr(0, store_bytes.size() - 4096)), "damaged"},
         {write("corrupted.db", corrupted), "damaged"},
-        {newer(), "newer Brevora store (schema 2)"},
+        {newer(), "newer Brevora store (schema 3)"},
     };
     const std::size_t asked = counting.total();
     for (const Row& row : rows) {
@@ -466,6 +490,260 @@ TEST_F(StoreProcessTest, AFullDiskFailsTheRunAfterTheKeptRecords) {
     const CliRun rerun = run_cli({"resolve", "-L", "--store", store}, input_text);
     EXPECT_EQ(rerun.status, 0) << rerun.err;
     EXPECT_EQ(rerun.out, expected);
+}
+
+}  // namespace
+}  // namespace brevora::test
+
+namespace brevora::test {
+namespace {
+
+// /c sets a cookie and sends its client back to itself, then answers with the cookie;
+// /busy answers 503 with Retry-After: 0 once, then a page; /h/<n> redirects to /h/<n-1>
+// until /h/0, a page. Requests are counted.
+class KeptChains {
+public:
+    explicit KeptChains(TestServer& server, std::string cookie = "sid=1") {
+        server.route("*", [this, cookie](const Request& request, Connection& connection) {
+            const std::size_t asked = count(request.path);
+            if (request.path == "/c") {
+                if (request.header("Cookie").value_or("").find(cookie) == std::string::npos) {
+                    connection.respond("302 Found",
+                                       "Set-Cookie: " + cookie + "; Path=/\r\nLocation: /c\r\n");
+                } else {
+                    connection.respond("200 OK", "Content-Type: text/html\r\n", "<p>in</p>");
+                }
+            } else if (request.path == "/busy" && asked == 1) {
+                connection.respond("503 Service Unavailable", "Retry-After: 0\r\n");
+            } else if (request.path.starts_with("/h/") && request.path != "/h/0") {
+                const int n = std::stoi(request.path.substr(3));
+                connection.respond("302 Found", "Location: /h/" + std::to_string(n - 1) + "\r\n");
+            } else {
+                connection.respond("200 OK", "Content-Type: text/html\r\n", "<p>page</p>");
+            }
+        });
+    }
+    std::size_t total() const {
+        const std::lock_guard lock(mutex_);
+        return total_;
+    }
+
+private:
+    std::size_t count(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        ++total_;
+        return ++counts_[path];
+    }
+    mutable std::mutex mutex_;
+    std::map<std::string, std::size_t> counts_;
+    std::size_t total_ = 0;
+};
+
+// Offline prints the kept record byte for byte: its retries and cookie hops replayed in
+// their order, with no wait, though the run would wait between requests to one host.
+TEST_F(StoreProcessTest, OfflinePrintsTheKeptRecordWithoutWaiting) {
+    const std::string store = path("s.db");
+    std::vector<std::string> inputs;
+    std::string online;
+    {
+        TestServer server;
+        KeptChains chains(server);
+        inputs = {server.url("/c"), server.url("/busy"), server.url("/h/4"), server.url("/gone")};
+        const CliRun run = run_cli(joined({"resolve", "-L", "--json", "--store", store}, inputs));
+        ASSERT_EQ(run.status, 0) << run.err;
+        online = run.out;
+        ASSERT_EQ(chains.total(), 2U + 2U + 5U + 1U);
+    }
+    EXPECT_NE(online.find(R"("attempts":2)"), std::string::npos) << "not retried: " << online;
+    // At --rate 0.5 the 5 hops of /h/4 would wait 8 s in all, past --max-time.
+    const CliRun replayed = run_cli(joined({"resolve", "-L", "--json", "--store", store,
+                                            "--offline", "--rate", "0.5", "--max-time", "1"},
+                                           inputs));
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, online);
+}
+
+// An offline run answers from the record of its own kind: another kind's exchanges of the
+// same address are not its answers, wherever they would lead.
+TEST_F(StoreProcessTest, OfflineAnswersFromTheRecordOfItsOwnKindOnly) {
+    TestServer server;
+    CountingLinks counting(server);
+    const std::string store = path("s.db");
+    const std::string link = server.url("/r/1");
+    const CliRun plain = run_cli({"resolve", "--store", store, link});
+    ASSERT_EQ(plain.out, server.url("/p/1") + "\n");
+    const CliRun none = run_cli({"resolve", "-L", "--store", store, "--offline", link});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "brevora-cli: " + link + ": not in the store\n");
+    const CliRun followed = run_cli({"resolve", "-L", "--json", "--store", store, link});
+    ASSERT_EQ(followed.status, 0) << followed.err;
+    const std::size_t asked = counting.total();
+    EXPECT_EQ(run_cli({"resolve", "-L", "--json", "--store", store, "--offline", link}).out,
+              followed.out);
+    EXPECT_EQ(run_cli({"resolve", "--store", store, "--offline", link}).out, plain.out);
+    EXPECT_EQ(counting.total(), asked);
+}
+
+// Cookie values, sent and set, and Authorization values reach no byte of the store, and a
+// cookie hop still replays.
+TEST_F(StoreProcessTest, NoSecretReachesTheDisk) {
+    const std::string secret = "s3cr3t-" + std::to_string(::getpid()) + "-planted";
+    TestServer server;
+    KeptChains chains(server, "sid=" + secret);
+    const std::string store = path("s.db");
+    const std::vector<std::string> run{"resolve",
+                                       "-L",
+                                       "--json",
+                                       "-H",
+                                       "Cookie: given=" + secret,
+                                       "-H",
+                                       "Authorization: Bearer " + secret,
+                                       "-H",
+                                       "Proxy-Authorization: Basic " + secret,
+                                       "--store",
+                                       store,
+                                       server.url("/c")};
+    const CliRun online = run_cli(run);
+    ASSERT_EQ(online.status, 0) << online.err;
+    ASSERT_EQ(chains.total(), 2U);
+    for (const char* end : {"", "-wal"}) {
+        SCOPED_TRACE(end);
+        EXPECT_EQ(file_bytes(store + end).find(secret), std::string::npos);
+    }
+    EXPECT_NE(texts(store, "SELECT response_headers FROM exchanges ORDER BY id")[0].find(
+                  "\r\nSet-Cookie: sid=<kept out>; Path=/\r\n"),
+              std::string::npos);
+    EXPECT_NE(texts(store, "SELECT request_headers FROM exchanges")[0].find(
+                  "Authorization: <kept out>\r\n"),
+              std::string::npos);
+    EXPECT_EQ(run_cli(joined(run, {"--offline"})).out, online.out);
+    EXPECT_EQ(chains.total(), 2U);
+}
+
+// What a store keeps of a record is the line --json prints for it, null for null and in
+// the same order, whatever the format of the run that kept it.
+TEST_F(StoreProcessTest, TheKeptRecordIsTheJsonLine) {
+    TestServer server;
+    CountingLinks counting(server);
+    const std::string store = path("s.db");
+    const std::vector<std::string> inputs{server.url("/r/1?utm_source=x"), server.url("/gone/2"),
+                                          "http://127.0.0.1:1/refused", "ftp://t.example/"};
+    const CliRun run = run_cli(
+        joined({"resolve", "-L", "--json", "--flags", "--clean", "--store", store}, inputs));
+    EXPECT_EQ(run.status, 1) << run.err;
+    // Kept as they finished, printed in input order.
+    std::vector<std::string> kept = texts(store, "SELECT record FROM records ORDER BY input");
+    std::vector<std::string> printed = lines_of(run.out);
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(kept, printed);
+    EXPECT_NE(run.out.find(R"("canonical":null)"), std::string::npos);
+    // A run in another format keeps the same line.
+    const std::string plain = path("plain.db");
+    ASSERT_EQ(
+        run_cli(joined({"resolve", "-L", "--flags", "--clean", "--store", plain}, inputs)).status,
+        1);
+    EXPECT_EQ(texts(plain, "SELECT record FROM records ORDER BY input"), kept);
+}
+
+// Every option that shapes a record makes a kind of run of its own, and no two sets of
+// options share one: each run here asks again and keeps a record of a new kind. Files
+// count by their content, not their path.
+TEST_F(StoreProcessTest, KindsOfRunsNeverShareRecords) {
+    TestServer server;
+    CountingLinks counting(server);
+    const std::string store = path("s.db");
+    const std::string rules = path("rules.json");
+    const std::string shorteners = path("shorteners.txt");
+    const auto file = [](const std::string& name, const std::string& text) {
+        return [name, text] { std::ofstream(name, std::ios::binary) << text; };
+    };
+    struct Row {
+        std::vector<std::string> options;
+        std::function<void()> before = [] {};
+    };
+    const std::vector<Row> rows{
+        {{}},
+        {{"-L"}},
+        {{"-L", "--max-hops", "5"}},
+        {{"--raw"}},
+        {{"--fail"}},
+        {{"-A", "a", "-H", "b: c"}},
+        {{"-A", "a' -H 'b: c"}},
+        {{"-A", ""}},
+        {{"-H", "X-A: 1"}},
+        {{"-H", "X-A: 2"}},
+        {{"-H", "X-A: 1", "-H", "X-B: 1"}},
+        {{"-H", "X-B: 1", "-H", "X-A: 1"}},
+        {{"-H", "X-A:"}},
+        {{"-H", "Authorization: x"}},
+        {{"-I"}},
+        {{"-L", "--no-script"}},
+        {{"-L", "--canonical"}},
+        {{"-L", "--clean-hops"}},
+        {{"-L", "--clean-hops", "--rules", rules}, file(rules, R"({"providers":{}})")},
+        {{"-L", "--clean-hops", "--rules", rules}, file(rules, R"({"providers": {}})")},
+        {{"-L", "--shorteners-only", "--shorteners", shorteners}, file(shorteners, "127.0.0.1\n")},
+        {{"-L", "--shorteners-only", "--shorteners", shorteners},
+         file(shorteners, "127.0.0.1\nt.example\n")},
+    };
+    std::int64_t records = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.options));
+        row.before();
+        const CliRun run = run_cli(
+            joined(joined({"resolve", "--store", store}, row.options), {server.url("/r/1")}));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(query(store, "SELECT count(*) FROM records"), ++records)
+            << "answered from another kind's record";
+    }
+    EXPECT_EQ(query(store, "SELECT count(DISTINCT kind) FROM records"),
+              static_cast<std::int64_t>(rows.size()));
+}
+
+// A store written at schema 1 (by the program of that schema, see
+// fixtures/make_schema_1_store.py) is brought to schema 2 by the first run that writes it,
+// and reads the same: what its runs printed is printed again from it, offline too. Its
+// failures become names, and its credentials are kept out, in no byte of the file.
+TEST_F(StoreProcessTest, ASchemaOneStoreReadsTheSameAfterMigration) {
+    const std::string fixtures = BREVORA_STORE_FIXTURES;
+    const std::string store = path("schema-1.db");
+    std::filesystem::copy_file(fixtures + "/schema-1.db", store);
+    const std::string base = "http://127.0.0.1:38917";
+    const std::vector<std::string> inputs{base + "/r/1",  base + "/r/2",
+                                          base + "/gone", base + "/c",
+                                          base + "/busy", "http://127.0.0.1:1/refused"};
+    const std::vector<std::string> follow{"resolve",
+                                          "-L",
+                                          "--json",
+                                          "-H",
+                                          "Authorization: Bearer SCHEMA1SECRET",
+                                          "-H",
+                                          "Cookie: given=SCHEMA1SECRET",
+                                          "--store",
+                                          store};
+    // Read as it is until a run writes it.
+    EXPECT_EQ(lines_of(run_cli({"store", "info", store}).out).at(0), "schema\t1");
+    const CliRun early = run_cli(joined(joined(follow, {"--offline"}), inputs));
+    EXPECT_EQ(early.status, 2);
+    EXPECT_NE(early.err.find("a store of schema 1, which --offline cannot bring to schema 2"),
+              std::string::npos)
+        << early.err;
+    // Nothing answers on the fixture's port: a link asked again would fail. Only the
+    // refused one, which had no response, is.
+    const std::string printed = file_bytes(fixtures + "/schema-1-follow.jsonl");
+    const CliRun online = run_cli(joined(follow, inputs));
+    EXPECT_EQ(online.status, 1) << online.err;
+    EXPECT_EQ(online.out, printed);
+    EXPECT_EQ(query(store, "PRAGMA user_version"), 2);
+    EXPECT_EQ(run_cli(joined(joined(follow, {"--offline"}), inputs)).out, printed);
+    EXPECT_EQ(run_cli({"resolve", "--store", store, "--offline", base + "/r/1", base + "/r/3"}).out,
+              file_bytes(fixtures + "/schema-1-plain.txt"));
+    EXPECT_EQ(texts(store, "SELECT DISTINCT failure FROM exchanges WHERE failure IS NOT NULL"),
+              std::vector<std::string>{"connect_failed"});
+    for (const char* end : {"", "-wal"}) {
+        SCOPED_TRACE(end);
+        EXPECT_EQ(file_bytes(store + end).find("SCHEMA1SECRET"), std::string::npos);
+    }
 }
 
 }  // namespace
