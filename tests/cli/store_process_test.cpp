@@ -286,8 +286,7 @@ TEST_F(StoreProcessTest, OfflineReplaysWithTheServerGoneAndAppliesNewRules) {
     const CliRun failing =
         run_cli({"resolve", "-L", "--fail", "--store", store, "--offline", inputs[4]});
     EXPECT_EQ(failing.status, 1);
-    EXPECT_NE(failing.err.find(inputs[4] + ": not in the store"), std::string::npos)
-        << failing.err;
+    EXPECT_NE(failing.err.find(inputs[4] + ": not in the store"), std::string::npos) << failing.err;
     const CliRun missing = run_cli({"resolve", "-L", "--store", store, "--offline", unknown});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find(unknown + ": not in the store"), std::string::npos) << missing.err;
