@@ -15,7 +15,7 @@ namespace brevora::cli {
 // Where the answers of a run come from when nothing may be requested.
 class ExchangeSource {
 public:
-    // The answer last kept for this request; nothing when none was.
+    // The answer kept for this request; nothing when none was.
     virtual std::optional<HopAnswer> answer(const std::string& method, const std::string& url) = 0;
 
 protected:
