@@ -12,29 +12,8 @@ char lower_ascii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool is_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// The scheme before "://", lower-cased, or empty when the address starts with none.
-std::string leading_scheme(std::string_view address, std::size_t& after) {
-    const std::size_t marker = address.find("://");
-    if (marker == std::string_view::npos || marker == 0 || !is_alpha(address[0])) {
-        return {};
-    }
-    std::string scheme;
-    for (const char c : address.substr(0, marker)) {
-        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') {
-            return {};
-        }
-        scheme.push_back(lower_ascii(c));
-    }
-    after = marker + 3;
-    return scheme;
 }
 
 enum class PartBase { decimal, octal, hex };
@@ -149,40 +128,6 @@ IpSpelling ipv6_spelling(std::string_view host) {
 }
 
 }  // namespace
-
-std::optional<AddressParts> split_address(std::string_view address) {
-    AddressParts parts;
-    std::size_t authority_start = 0;
-    parts.scheme = leading_scheme(address, authority_start);
-    if (parts.scheme.empty()) {
-        parts.scheme = "http";
-    }
-    const std::string_view after = address.substr(authority_start);
-    const std::size_t end = after.find_first_of("/\\?#");
-    std::string_view authority = after.substr(0, end);
-    if (end != std::string_view::npos) {
-        parts.rest = std::string(after.substr(end));
-    }
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        parts.userinfo = std::string(authority.substr(0, at));
-        authority.remove_prefix(at + 1);
-    }
-    // A port's ":" is the last one outside an IPv6 address's brackets.
-    std::size_t colon = authority.rfind(':');
-    const std::size_t bracket = authority.rfind(']');
-    if (colon != std::string_view::npos && bracket != std::string_view::npos && colon < bracket) {
-        colon = std::string_view::npos;
-    }
-    if (colon != std::string_view::npos) {
-        parts.port = std::string(authority.substr(colon + 1));
-        authority = authority.substr(0, colon);
-    }
-    if (authority.empty()) {
-        return std::nullopt;
-    }
-    parts.host = std::string(authority);
-    return parts;
-}
 
 IpSpelling ip_spelling(std::string_view host) {
     if (host.starts_with('[')) {

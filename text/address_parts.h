@@ -4,29 +4,9 @@
 #include <string>
 #include <string_view>
 
-// An address taken apart as a browser reads its authority, without judging it: the parts
-// the link signals look at. Pure functions over bytes; nothing is decoded or normalised
-// except where said.
+// How a host spells an IP address: what the link signals tell of an IP host beyond the
+// address it is (read_web_address writes every spelling the one way).
 namespace brevora {
-
-struct AddressParts {
-    std::string scheme;  // lower-cased ASCII; "http" when the address names none
-    // What stands before the last "@" of the authority ("user" in "http://user@host/",
-    // "user:password" with a password); nothing when there is no "@".
-    std::optional<std::string> userinfo;
-    std::string host;  // as written: case, percent-escapes and a trailing dot kept; an IPv6
-                       // address keeps its brackets ("[::1]")
-    // The digits after the host's ":" as written; nothing without a ":" (an empty port,
-    // "host:/", is empty).
-    std::optional<std::string> port;
-    std::string rest;  // path, query and fragment, from the first "/", "\", "?" or "#" on
-};
-
-// The parts of an address, or nothing when its authority holds no host ("http://",
-// "http://user@:80/"). An address without "scheme://" is read as http, as the commands
-// read their input. The authority ends at "/", "\" (as browsers read http and https), "?" or
-// "#"; its last "@" ends the userinfo.
-std::optional<AddressParts> split_address(std::string_view address);
 
 // How a host spells an IP address, as the URL standard's host parser reads it.
 enum class IpSpelling {

@@ -5,66 +5,6 @@
 namespace brevora {
 namespace {
 
-struct SplitRow {
-    const char* address;
-    bool split;
-    const char* scheme;
-    std::optional<std::string> userinfo;
-    const char* host;
-    std::optional<std::string> port;
-    const char* rest;
-};
-
-TEST(SplitAddress, Table) {
-    const SplitRow rows[] = {
-        {"http://example.com/x?y#z", true, "http", {}, "example.com", {}, "/x?y#z"},
-        {"HTTPS://Example.COM", true, "https", {}, "Example.COM", {}, ""},
-        {"example.com/x", true, "http", {}, "example.com", {}, "/x"},
-        {"http://bank.example@evil.example/",
-         true,
-         "http",
-         "bank.example",
-         "evil.example",
-         {},
-         "/"},
-        {"http://user:pass@host:8080/p", true, "http", "user:pass", "host", "8080", "/p"},
-        // The last "@" ends the userinfo, as browsers read it.
-        {"http://a@b@c/", true, "http", "a@b", "c", {}, "/"},
-        // "\" ends the authority: "evil.example" is the host, the rest is the path.
-        {"http://evil.example\\@bank.example/",
-         true,
-         "http",
-         {},
-         "evil.example",
-         {},
-         "\\@bank.example/"},
-        {"http://host?q=a@b", true, "http", {}, "host", {}, "?q=a@b"},
-        {"http://host#a@b", true, "http", {}, "host", {}, "#a@b"},
-        {"http://[::1]:81/", true, "http", {}, "[::1]", "81", "/"},
-        {"http://[::1]/", true, "http", {}, "[::1]", {}, "/"},
-        {"http://host:/", true, "http", {}, "host", "", "/"},
-        {"http://ex%61mple.com./", true, "http", {}, "ex%61mple.com.", {}, "/"},
-        {"http://", false, "", {}, "", {}, ""},
-        {"http://user@:80/", false, "", {}, "", {}, ""},
-        {"http:///path", false, "", {}, "", {}, ""},
-        {"", false, "", {}, "", {}, ""},
-        {"http://\xff\xfe/", true, "http", {}, "\xff\xfe", {}, "/"},
-    };
-    for (const SplitRow& row : rows) {
-        SCOPED_TRACE(row.address);
-        const auto parts = split_address(row.address);
-        ASSERT_EQ(parts.has_value(), row.split);
-        if (!parts) {
-            continue;
-        }
-        EXPECT_EQ(parts->scheme, row.scheme);
-        EXPECT_EQ(parts->userinfo, row.userinfo);
-        EXPECT_EQ(parts->host, row.host);
-        EXPECT_EQ(parts->port, row.port);
-        EXPECT_EQ(parts->rest, row.rest);
-    }
-}
-
 struct IpRow {
     const char* host;
     IpSpelling spelling;

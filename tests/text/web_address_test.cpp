@@ -78,6 +78,8 @@ TEST(WebAddress, ConformanceData) {
             // Schemes other than the web's are only named, to be refused.
             continue;
         }
+        const auto again = read_web_address(address->href);
+        EXPECT_TRUE(again && again->href == address->href) << "the href reads back as itself";
         const Shown parts = shown(*address);
         EXPECT_EQ(parts.href, row["href"]);
         EXPECT_EQ(parts.username, row["username"]);
