@@ -1,6 +1,7 @@
 #include "cli/check_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 
 #include "cli/address_reading.h"
@@ -43,13 +44,40 @@ std::optional<std::string> check_check_options(CheckOptions& options) {
     return std::nullopt;
 }
 
+std::string foreign_scheme(std::string_view input) {
+    const std::size_t colon = input.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        return {};
+    }
+    std::string scheme;
+    for (const char c : input.substr(0, colon)) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && (scheme.empty() || !other)) {
+            return {};
+        }
+        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    }
+    const std::string_view after = input.substr(colon + 1);
+    if (!after.starts_with("//")) {
+        // Without "//" the input is read as a host: what follows the colon is its port
+        // when it is digits up to the path, query or fragment.
+        const std::size_t end = std::min(after.find_first_of("/?#"), after.size());
+        if (after.substr(0, end).find_first_not_of("0123456789") == std::string_view::npos) {
+            return {};
+        }
+    }
+    return scheme == "http" || scheme == "https" ? std::string() : scheme;
+}
+
 std::string check_line(OutputFormat format, std::string_view input, std::string_view href,
-                       const AddressSignals& signals, const std::optional<std::string>& error) {
+                       const AddressSignals& signals, const std::optional<std::string>& error,
+                       const std::optional<SignalSet>& flagged) {
     if (format == OutputFormat::json) {
         const auto or_null = [](std::string_view text) {
             return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
         };
-        const nlohmann::ordered_json record = {
+        nlohmann::ordered_json record = {
             {"input", input},
             {"href", or_null(href)},
             {"host", or_null(signals.host_ascii)},
@@ -58,6 +86,9 @@ std::string check_line(OutputFormat format, std::string_view input, std::string_
             {"details", address_details(signals)},
             {"error", error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr)},
         };
+        if (flagged) {
+            record["flagged"] = flag_names(*flagged);
+        }
         return without_terminal_controls(
                    record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
                "\n";
@@ -99,19 +130,26 @@ int run_check(const CheckOptions& options) {
         std::optional<WebAddress> address;
         if (!item->error.empty()) {
             error = item->error;
+        } else if (const std::string scheme = foreign_scheme(item->text); !scheme.empty()) {
+            // What a request would refuse is no web address to judge: its "port" or "host"
+            // would be words of another scheme.
+            error = "refused scheme (" + scheme + ")";
         } else if (address = read_web_address(item->address); !address) {
             error = std::string(kInvalidAddress);
         } else {
             signals = address_signals(address, item->text.size(), nullptr);
         }
         const std::string_view href = address ? std::string_view(address->href) : "";
-        if (!write_output(check_line(format, item->text, href, signals, error))) {
+        const SignalSet hit = signals.flags.common(options.failing);
+        const std::optional<SignalSet> flagged =
+            options.failing.empty() ? std::nullopt : std::optional<SignalSet>(hit);
+        if (!write_output(check_line(format, item->text, href, signals, error, flagged))) {
             break;
         }
         std::string complaint;
         if (error) {
             complaint = *error;
-        } else if (const SignalSet hit = signals.flags.common(options.failing); !hit.empty()) {
+        } else if (!hit.empty()) {
             complaint = "flagged " + hit.joined();
         }
         if (complaint.empty()) {

@@ -40,7 +40,14 @@ std::string flag_list(OutputFormat format);
 // {"input","href","host","site","flags","details","error"}, where href is the serialised
 // address (what resolve requests), host its ASCII form and site its registrable domain
 // (an IP address, or a host that has none, is its own); each null when there is none.
+// With `flagged` (--fail-on) also "flagged": the --fail-on flags it shows, an array.
 std::string check_line(OutputFormat format, std::string_view input, std::string_view href,
-                       const AddressSignals& signals, const std::optional<std::string>& error);
+                       const AddressSignals& signals, const std::optional<std::string>& error,
+                       const std::optional<SignalSet>& flagged = std::nullopt);
+
+// The scheme an input names when it is neither http nor https ("javascript" of
+// "javascript:alert(1)", "ftp" of "ftp://h/"), lower-cased; empty when it names http,
+// https or none. "host:8080/x" names a port, not a scheme.
+std::string foreign_scheme(std::string_view input);
 
 }  // namespace brevora::cli

@@ -75,6 +75,9 @@ std::string json_line(const Record& record) {
     if (record.signals) {
         add_chain_signals(line, *record.signals, record.hops.size());
     }
+    if (record.report_flagged) {
+        line["flagged"] = flag_names(record.flagged);
+    }
     if (record.report_stop) {
         line["stopped"] = record.stop ? nlohmann::ordered_json{{"at", record.stop->address},
                                                                {"reason", record.stop->reason}}

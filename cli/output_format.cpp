@@ -31,7 +31,9 @@ std::string format_record(OutputFormat format, const Record& record, OutputColum
     const std::string flags = record.signals ? record.signals->all.joined() : std::string();
     line.pop_back();  // the line break, put back after the flags
     if (format == OutputFormat::plain && !columns.chain) {
-        if (!flags.empty()) {
+        // A failed input's plain line is empty (its status field aside): flags there would
+        // read as a result. Standard error says why it failed.
+        if (!flags.empty() && !record.result.empty()) {
             line.append(line.empty() ? "[" : " [").append(flags).append("]");
         }
     } else {
@@ -43,7 +45,8 @@ std::string format_record(OutputFormat format, const Record& record, OutputColum
 
 std::string failure_message(const Record& record) {
     if (!record.result.empty() && !record.flagged.empty()) {
-        return escape_and_cut(record.input, kReasonTextBytes) + ": flagged " + record.flagged;
+        return escape_and_cut(record.input, kReasonTextBytes) + ": flagged " +
+               record.flagged.joined();
     }
     // Reasons are built escaped; escaping again changes nothing in them, and guards any
     // that are not.

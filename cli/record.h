@@ -49,9 +49,12 @@ struct Record {
     // With --flags or --fail-on: the signals of the chain, one entry per address (every hop,
     // then the result when it was not asked).
     std::optional<ChainSignals> signals;
-    // The --fail-on flags the record shows ("idn,port"): the input failed though it has a
-    // result. Empty when none.
-    std::string flagged;
+    // The --fail-on flags the record shows: the input failed though it has a result.
+    // Empty when none.
+    SignalSet flagged;
+    // With --fail-on, whether the JSON says which flags failed the input (`flagged`, an
+    // array, empty when none did).
+    bool report_flagged = false;
     // With --shorteners-only, whether the JSON says where the chain stopped (`stop`, null
     // when it ended on its own).
     bool report_stop = false;

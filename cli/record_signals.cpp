@@ -23,8 +23,9 @@ std::vector<std::string> chain_addresses(const Record& record) {
 
 void add_record_signals(Record& record, const ShortenerList* shorteners, SignalSet failing) {
     record.signals = chain_signals(chain_addresses(record), record.hops.size(), shorteners);
+    record.report_flagged = !failing.empty();
     if (!record.result.empty()) {
-        record.flagged = record.signals->all.common(failing).joined();
+        record.flagged = record.signals->all.common(failing);
     }
 }
 

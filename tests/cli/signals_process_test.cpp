@@ -101,6 +101,51 @@ TEST(CheckProcess, AnInputWithoutAHostFails) {
     EXPECT_EQ(nlohmann::json::parse(lines[1])["error"], nullptr);
 }
 
+// An input of another scheme is judged as no web address: what follows its colon is no
+// port, and a request would refuse it; digits after a colon are a port of an http input.
+TEST(CheckProcess, AnotherSchemeIsRefusedNotFlagged) {
+    struct Row {
+        std::string input;
+        std::string flags;
+        std::string error;  // empty: none
+    };
+    const Row rows[] = {
+        {"javascript:alert(1)", "", "refused scheme (javascript)"},
+        {"JavaScript:alert(document.cookie)//", "", "refused scheme (javascript)"},
+        {"data:text/html,<script>alert(1)</script>", "", "refused scheme (data)"},
+        {"ftp://files.example:2121/a", "", "refused scheme (ftp)"},
+        {"localhost:8080/x", "port", ""},
+        {"example.com:/x", "", ""},
+        {"http://example.com:8080/", "port", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.input);
+        const CliRun run = run_cli({"check", "--json", "--fail-on", "port", row.input});
+        const auto record = nlohmann::json::parse(run.out);
+        EXPECT_EQ(record["flags"], nlohmann::json::parse(row.flags.empty() ? "[]" : "[\"port\"]"));
+        EXPECT_EQ(record["error"],
+                  row.error.empty() ? nlohmann::json() : nlohmann::json(row.error));
+        const std::string why =
+            row.error.empty() ? (row.flags.empty() ? "" : "flagged port") : row.error;
+        EXPECT_EQ(run.err, why.empty() ? "" : "brevora-cli: " + row.input + ": " + why + "\n");
+        EXPECT_EQ(run.status, why.empty() ? 0 : 1);
+    }
+}
+
+// What failed an input under --fail-on is in its JSON record: the flags, [] when none did.
+TEST(CheckProcess, JsonSaysWhichFlagsFailedIt) {
+    const CliRun run = run_cli({"check", "--json", "--fail-on", "port,userinfo,idn",
+                                "http://u@a.example:81/", "http://b.example/", "javascript:x"});
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(nlohmann::json::parse(lines[0])["flagged"], nlohmann::json({"userinfo", "port"}));
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["flagged"], nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(lines[2])["flagged"], nlohmann::json::array());
+    // Without --fail-on nothing is said of it.
+    EXPECT_FALSE(nlohmann::json::parse(run_cli({"check", "--json", "http://a.example:81/"}).out)
+                     .contains("flagged"));
+}
+
 TEST(CheckProcess, UsageErrors) {
     struct Row {
         std::vector<std::string> arguments;
@@ -195,7 +240,8 @@ TEST_F(FlagsProcessTest, PlainShowsTheRecordsFlagsAfterTheResult) {
 // hops showed, alone on its line; --chain lines end with the flags as one more field.
 TEST_F(FlagsProcessTest, EveryPlainShapeCarriesTheFlags) {
     const CliRun first = run_cli({"resolve", "--flags", server.url("/a"), "http://127.0.0.1:1/"});
-    EXPECT_EQ(first.out, server.url("/b") + " [ip-host,port]\n[ip-host,port]\n");
+    // The failed input's line stays empty, as the plain format has it.
+    EXPECT_EQ(first.out, server.url("/b") + " [ip-host,port]\n\n");
     EXPECT_EQ(first.status, 1);
 
     const CliRun chain = run_cli({"resolve", "-L", "--chain", "--flags", server.url("/a")});
@@ -231,6 +277,20 @@ TEST_F(FlagsProcessTest, WithoutFlagsTheOutputIsAsBefore) {
     EXPECT_FALSE(record.contains("flags"));
     EXPECT_FALSE(record["hops"][0].contains("flags"));
     EXPECT_EQ(run_cli({"resolve", "-L", server.url("/a")}).out, server.url("/b") + "\n");
+}
+
+TEST_F(FlagsProcessTest, FailOnJsonSaysWhichFlagsFailedIt) {
+    const CliRun run = run_cli({"resolve", "-L", "--json", "--fail-on", "many-hops,port,idn",
+                                server.url("/hop/1"), "http://127.0.0.1:1/"});
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(nlohmann::json::parse(lines[0])["flagged"], nlohmann::json({"port", "many-hops"}));
+    // A failure of its own is no --fail-on failure.
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["flagged"], nlohmann::json::array());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(
+        nlohmann::json::parse(run_cli({"resolve", "-L", "--json", "--flags", server.url("/a")}).out)
+            .contains("flagged"));
 }
 
 TEST_F(FlagsProcessTest, FailOnFailsAnInputWithAResult) {
