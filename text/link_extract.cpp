@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include "platform/icu/characters.h"
 
 namespace brevora {
 namespace {
@@ -32,42 +35,10 @@ std::size_t scheme_length(std::string_view text) {
     return text.substr(at).starts_with("://") ? at + 3 : 0;
 }
 
-// Whether the UTF-8 sequence at the start of `rest` ends an address as a blank does: a C1
-// control, a typographic space or quote, a line or paragraph separator, a bidirectional
-// control (an address never holds one as it is, and it would reorder what is shown), or
-// full-width punctuation a writer puts right after an address.
-bool ends_like_a_blank(std::string_view rest) {
-    if (rest.size() < 2) {
-        return false;
-    }
-    const auto first = static_cast<unsigned char>(rest[0]);
-    const auto second = static_cast<unsigned char>(rest[1]);
-    if (first == 0xC2) {
-        return second <= 0x9F || second == 0xA0 || second == 0xAB || second == 0xBB;
-    }
-    if (rest.size() < 3) {
-        return false;
-    }
-    const auto third = static_cast<unsigned char>(rest[2]);
-    if (first == 0xE2 && second == 0x80) {
-        // U+2000..U+200F spaces and marks, U+2018 U+2019 U+201C U+201D quotes,
-        // U+2028..U+202F separators, embeddings and the narrow no-break space.
-        return third <= 0x8F || third == 0x98 || third == 0x99 || third == 0x9C || third == 0x9D ||
-               (third >= 0xA8 && third <= 0xAF);
-    }
-    if (first == 0xE2 && second == 0x81) {
-        return third == 0x9F || (third >= 0xA6 && third <= 0xA9);  // U+205F, U+2066..U+2069
-    }
-    return (first == 0xE3 && second == 0x80 && (third == 0x80 || third == 0x82)) ||  // 　 。
-           (first == 0xEF && second == 0xBC && (third == 0x8C || third == 0x89));    // ， ）
-}
-
-bool ends_address(std::string_view rest) {
-    const auto c = static_cast<unsigned char>(rest.front());
-    if (c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"' || c == '`') {
-        return true;
-    }
-    return c >= 0xC2 && ends_like_a_blank(rest);
+// Whether an ASCII byte ends an address: a blank, a control, or a character that never
+// stands in one as written.
+bool ends_address(unsigned char c) {
+    return c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"' || c == '`';
 }
 
 // The end of the address starting at `start` (its scheme already read), before trailing
@@ -78,7 +49,22 @@ std::size_t raw_end(std::string_view text, std::size_t start, char opening_quote
     int braces = 0;
     for (std::size_t at = start; at < text.size(); ++at) {
         const char c = text[at];
-        if (c == opening_quote || ends_address(text.substr(at))) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // A character beyond ASCII: a word's letter stays, a mark between words (a
+            // typographic space or quote, 「」、。…) ends the address. A byte that starts no
+            // character is kept as it is.
+            const std::optional<icu::LeadingCharacter> character =
+                icu::leading_character(text.substr(at));
+            if (!character) {
+                continue;
+            }
+            if (icu::stands_between_words(character->code_point)) {
+                return at;
+            }
+            at += character->bytes - 1;
+            continue;
+        }
+        if (c == opening_quote || ends_address(static_cast<unsigned char>(c))) {
             return at;
         }
         int* depth = nullptr;

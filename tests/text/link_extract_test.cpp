@@ -82,5 +82,49 @@ TEST(LinkExtractTest, RealLookingLines) {
     }
 }
 
+// Posts as they are written on Chinese and Japanese sites: full-width marks stand right
+// against an address, with no space, and are never part of it.
+TEST(LinkExtractTest, ChineseAndJapanesePosts) {
+    const std::pair<std::string, std::vector<std::string>> rows[] = {
+        {"转发微博：详情见https://t.cn/A6xYz9，快来看！", {"https://t.cn/A6xYz9"}},
+        {"#新品发布# 官网链接（https://www.example.cn/p/123）。", {"https://www.example.cn/p/123"}},
+        {"原文在这里→https://weibo.example/1234567/Abc。谢谢分享！",
+         {"https://weibo.example/1234567/Abc"}},
+        {"两个地址：https://a.example/1、https://b.example/2。",
+         {"https://a.example/1", "https://b.example/2"}},
+        {"真的吗？https://t.cn/Q1？我不信……", {"https://t.cn/Q1"}},
+        {"快看https://t.cn/Q2！！", {"https://t.cn/Q2"}},
+        {"等等https://t.cn/Q3…", {"https://t.cn/Q3"}},
+        {"【转】《https://news.example/a》【完】", {"https://news.example/a"}},
+        {"他说“https://x.example/quote”然后走了", {"https://x.example/quote"}},
+        {"引用‘https://x.example/single’完", {"https://x.example/single"}},
+        {"〈https://x.example/angle〉", {"https://x.example/angle"}},
+        {"链接：https://x.example/colon；下一个", {"https://x.example/colon"}},
+        {"中文路径https://zh.wikipedia.org/wiki/中文，很长",
+         {"https://zh.wikipedia.org/wiki/中文"}},
+        // Japanese.
+        {"詳しくはこちら「https://example.jp/news/123」をご覧ください。",
+         {"https://example.jp/news/123"}},
+        {"『https://example.jp/a』と『https://example.jp/b』",
+         {"https://example.jp/a", "https://example.jp/b"}},
+        {"ブログ更新しました！https://ameblo.example/entry-1.html　#日記",
+         {"https://ameblo.example/entry-1.html"}},
+        {"新作です（https://example.jp/item?id=5）よろしく", {"https://example.jp/item?id=5"}},
+        {"レオナルド・ダ・ヴィンチ→https://ja.wikipedia.org/wiki/レオナルド・ダ・ヴィンチ。",
+         {"https://ja.wikipedia.org/wiki/レオナルド・ダ・ヴィンチ"}},
+        {"https://example.jp/a、https://example.jp/b、",
+         {"https://example.jp/a", "https://example.jp/b"}},
+        // Half-width forms and a mark cut off at the end of the text.
+        {"｢https://example.jp/half｣", {"https://example.jp/half"}},
+        {"https://example.jp/cut\xE3\x80", {"https://example.jp/cut\xE3\x80"}},
+        {"https://example.jp/lone\x80\xE3\x80\x81", {"https://example.jp/lone\x80"}},
+        {"「」（）、。", {}},
+    };
+    for (const auto& [line, links] : rows) {
+        SCOPED_TRACE(testing::PrintToString(line));
+        EXPECT_EQ(links_in(line), links);
+    }
+}
+
 }  // namespace
 }  // namespace brevora
