@@ -17,8 +17,13 @@ struct TagAttribute {
 // it. A value runs to its closing quote, or unquoted up to a blank or ">".
 std::vector<TagAttribute> read_tag_attributes(std::string_view& html);
 
-// Undoes the references a hand-written attribute uses (&amp; &quot; &apos; &#39; &#x27;
-// &lt; &gt;); others stay as written.
+// An attribute's value as a browser reads it, its character references undone: every
+// numeric one (&#038; &#x26; &#233;, the ";" optional, U+FFFD for zero, a surrogate or a
+// value beyond Unicode, Windows-1252's characters for 0x80..0x9F), and the named ones pages
+// use (&amp; &quot; &lt; &gt; &nbsp; &apos; &sol; &colon; &quest; &equals; &eacute; ...),
+// the legacy &amp &lt &gt &quot &nbsp &copy &reg also without ";" unless a letter, digit
+// or "=" follows ("?a=1&copy=2" stays). Others stay as written; the result is UTF-8. Never
+// for a <script> element's text, which is raw.
 std::string undo_character_references(std::string_view text);
 
 // Whether `html` starts with the tag name `name` (ASCII case ignored) followed by a blank,

@@ -7,6 +7,7 @@
 #include "cli/ascii_text.h"
 #include "cli/hop.h"
 #include "cli/html_tag.h"
+#include "cli/script_type.h"
 #include "platform/charset/ascii_case.h"
 #include "text/text_primitives.h"
 
@@ -103,6 +104,9 @@ private:
             } else if (rest.starts_with('/') && starts_with_tag_name(rest.substr(1), "script")) {
                 return false;
             } else if (starts_with_tag_name(rest, "script")) {
+                if (!runs_as_javascript(rest.substr(6))) {
+                    return false;  // a data block or template: never run
+                }
                 script = at;
             }
             const std::size_t previous =

@@ -25,7 +25,9 @@ inline constexpr std::size_t kCommentLookBack = 1024;
 // or double quotes. A target must be a whole string literal: one joined to more text
 // ("/x" + id), an empty one, a fragment ("#top"), one in a line comment or one with an escape
 // other than \/ \\ \' \" \xHH \uHHHH (printable ASCII) is not read. Event-handler attributes
-// are not scripts that run: a relocation in onclick="..." is not read. At most
+// are not scripts that run: a relocation in onclick="..." is not read, nor one in a
+// <script> whose type is no JavaScript (runs_as_javascript, script_type.h). The script's
+// text is raw: no character reference in it is undone. At most
 // kMostScriptTargets targets; only the first kHopBodyBytes of the page are read.
 std::vector<std::string> script_relocation_targets(std::string_view html);
 

@@ -98,6 +98,53 @@ TEST_F(PageReadersProcessTest, TheFinalPagesCanonicalIsReportedAndCanBeTheResult
     }
 }
 
+// What the next server is asked for after a page names its next address: an attribute's
+// character references are undone, a script's text is taken as it is, and a script that
+// is no JavaScript makes no hop.
+TEST_F(PageReadersProcessTest, TheNextServerIsAskedWhatThePageMeant) {
+    struct Row {
+        std::string name;
+        std::string body;
+        std::string asked;  // the target the next request names; empty: no hop
+    };
+    const Row rows[] = {
+        {"meta &#038;", R"(<meta http-equiv="refresh" content="0;url=/next?a=1&#038;b=2">)",
+         "/next?a=1&b=2"},
+        {"meta &#x26;", R"(<meta http-equiv="refresh" content="0;url=/next?a=1&#x26;b=2">)",
+         "/next?a=1&b=2"},
+        {"meta &amp;", R"(<meta http-equiv="refresh" content="0; URL='/next?a=1&amp;b=2'">)",
+         "/next?a=1&b=2"},
+        {"meta &#233;", R"(<meta http-equiv="refresh" content="0;url=/next/caf&#233;">)",
+         "/next/caf%C3%A9"},
+        {"meta &copy=", R"(<meta http-equiv="refresh" content="0;url=/next?a=1&copy=2">)",
+         "/next?a=1&copy=2"},
+        {"script raw", "<script>location.href = '/next?a=1&amp;b=2';</script>",
+         "/next?a=1&amp;b=2"},
+        {"script module", "<script type=\"module\">location.replace('/next/m')</script>",
+         "/next/m"},
+        {"ld+json", "<script type=\"application/ld+json\">location = '/next/x'</script>", ""},
+        {"json", "<script type=\"application/json\">location = '/next/x'</script>", ""},
+        {"template", "<script type=\"text/template\">location = '/next/x'</script>", ""},
+    };
+    server.route("/next", page("<html>next</html>"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.route("/page", page("<html><head>" + row.body + "</head></html>"));
+        server.clear_requests();
+        const CliRun run = run_cli({"resolve", "-L", url("/page")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<Request> asked = server.requests();
+        ASSERT_EQ(asked.size(), row.asked.empty() ? 1U : 2U);
+        if (!row.asked.empty()) {
+            EXPECT_EQ(asked[1].target, row.asked);
+        }
+    }
+    // The canonical address is reported, not asked: its references are undone too.
+    server.route("/page", page(R"(<link rel="canonical" href="/c?a=1&#038;b=&#233;">)"));
+    EXPECT_EQ(run_cli({"resolve", "-L", "--canonical", url("/page")}).out,
+              url("/c?a=1&b=%C3%A9") + "\n");
+}
+
 TEST_F(PageReadersProcessTest, PageOptionsNeedFollow) {
     for (const char* option : {"--canonical", "--no-script"}) {
         SCOPED_TRACE(option);

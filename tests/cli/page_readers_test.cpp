@@ -5,7 +5,9 @@
 
 #include "cli/canonical_link.h"
 #include "cli/hop.h"
+#include "cli/html_tag.h"
 #include "cli/script_relocation.h"
+#include "cli/script_type.h"
 
 namespace brevora::cli {
 namespace {
@@ -43,7 +45,8 @@ TEST(ScriptRelocationTest, WhatIsNotARelocation) {
         {"<!-- <script>location = '/x'</script> -->", {}},
         {"<script src='a.js'></script>location = '/x'", {}},
         {"<script>location = '/x'", {"/x"}},  // a page cut off inside its script
-        {"<SCRIPT type=x>location = '/x'</SCRIPT>", {"/x"}},
+        {"<SCRIPT TYPE=Text/JavaScript>location = '/x'</SCRIPT>", {"/x"}},
+        {"<script type=x>location = '/x'</script>", {}},  // no JavaScript: never run
         {"<script>if (a < b) location = '/x'</script>", {"/x"}},
         {"<script>for(i=0;i<n;i++){a<b&&f()}setTimeout(()=>{location='/x'})</script>", {"/x"}},
         {"<script>document.write('<p>hi</p><br/>');location = '/x'</script>", {"/x"}},
@@ -135,6 +138,10 @@ TEST(CanonicalLinkTest, BothFormsAndWhatIsNotOne) {
         {R"(<link rel="canonical">)", std::nullopt},
         {R"(<link rel="canonical" href="  ">)", std::nullopt},
         {R"(<link rel="canonical" href=" /c?a=1&amp;b=2 ">)", "/c?a=1&b=2"},
+        {R"(<link rel="canonical" href="/c?a=1&#038;b=2&#x26;c=3&#233;">)",
+         "/c?a=1&b=2&c=3\xC3\xA9"},
+        {R"(<meta property="og:url" content="https:&#x2F;&#x2F;a.test&sol;o">)",
+         "https://a.test/o"},
         {R"(<meta property="og:url" content="https://a.test/o">)", "https://a.test/o"},
         {R"(<META Property="OG:URL" Content="/o">)", "/o"},
         {R"(<meta name="og:title" content="/o">)", std::nullopt},
@@ -153,6 +160,83 @@ TEST(CanonicalLinkTest, BothFormsAndWhatIsNotOne) {
     for (const auto& [page, canonical] : rows) {
         SCOPED_TRACE(page);
         EXPECT_EQ(canonical_link(page), canonical);
+    }
+}
+
+// An attribute's value as browsers read it, malformed references included.
+TEST(CharacterReferencesTest, EveryFormBrowsersRead) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"/a?x=1&amp;y=2", "/a?x=1&y=2"},
+        {"/a?x=1&#038;y=2&#38;z=3&#x26;w=4&#X26;v=5", "/a?x=1&y=2&z=3&w=4&v=5"},
+        {"/caf&#233;/&#xe9;/&eacute;", "/caf\xC3\xA9/\xC3\xA9/\xC3\xA9"},
+        {"&#x1F600;", "\xF0\x9F\x98\x80"},
+        {"&quot;&lt;&gt;&apos;&#39;&nbsp;", "\"<>''\xC2\xA0"},
+        {"https&colon;&sol;&sol;a.test&quest;q&equals;1&num;f", "https://a.test?q=1#f"},
+        // The ";" may be missing after a number, and after a legacy name unless a letter, a
+        // digit or "=" follows it.
+        {"&#38x&#x26", "&x&"},
+        {"a &amp b", "a & b"},
+        {"?a=1&copy=2&amp=3&ampx", "?a=1&copy=2&amp=3&ampx"},
+        {"&sol &colon", "&sol &colon"},
+        // Zero, a surrogate and what lies beyond Unicode stand for U+FFFD; 0x80..0x9F for
+        // Windows-1252's characters.
+        {"&#0;&#xD800;&#x110000;&#99999999999999999999;",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+        {"&#128;&#x81;&#150;", "\xE2\x82\xAC\xC2\x81\xE2\x80\x93"},
+        // No reference at all.
+        {"&#;&#x;&#xg;&bogus;&AmP;&", "&#;&#x;&#xg;&bogus;&AmP;&"},
+        {"&amp;amp;", "&amp;"},
+        {"", ""},
+    };
+    for (const auto& [value, read] : rows) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(undo_character_references(value), read);
+    }
+}
+
+// Only a script a browser runs relocates: a data block or a template does not.
+TEST(ScriptTypeTest, OnlyJavaScriptRuns) {
+    const std::pair<std::string, bool> rows[] = {
+        {">", true},
+        {" type=\"\">", true},
+        {" type='text/javascript'>", true},
+        {" type=TEXT/JavaScript>", true},
+        {" type=\" application/ecmascript \">", true},
+        {" type=\"text&#x2F;javascript\">", true},
+        {" type=\"module\" async>", true},
+        {" language=\"JavaScript\">", true},
+        {" language=\"\">", true},
+        {" type=\"application/ld+json\">", false},
+        {" type=\"application/json\">", false},
+        {" type=\"text/template\">", false},
+        {" type=\"text/x-handlebars-template\">", false},
+        {" type=\"text/javascript; charset=utf-8\">", false},
+        {" type=\" \">", false},
+        {" language=\"vbscript\">", false},
+        {" type=\"text/plain\" type=\"text/javascript\">", false},
+        {" type=\"text/javascript\" language=\"vbscript\">", true},
+    };
+    for (const auto& [tag, runs] : rows) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(runs_as_javascript(tag), runs);
+    }
+}
+
+// A script's text is raw, and one that is never run relocates nothing.
+TEST(ScriptRelocationTest, ItsTextIsRawAndOnlyJavaScriptCounts) {
+    const std::pair<std::string, std::vector<std::string>> rows[] = {
+        {in_script("location = '/a?x=1&amp;y=2'"), {"/a?x=1&amp;y=2"}},
+        {"<script type=\"application/ld+json\">{\"u\": \"x\"}; location = '/x'</script>", {}},
+        {"<script type=\"text/template\"><p>a</p>location.href = '/x'</script>", {}},
+        {"<script type=\"application/json\">location = '/x'</script><script>location = '/y'"
+         "</script>",
+         {"/y"}},
+        {"<script type=\"module\">location.replace('/m')</script>", {"/m"}},
+    };
+    for (const auto& [page, targets] : rows) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(script_relocation_targets(page), targets);
     }
 }
 
