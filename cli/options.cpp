@@ -16,8 +16,8 @@
 namespace brevora::cli {
 namespace {
 
-// What a --json record holds, shown below each working command's options.
-constexpr const char* kJsonRecordHelp =
+// What a --json record of resolve holds, shown below its options.
+constexpr const char* kResolveJsonHelp =
     "A --json record is one line per input, for instance:\n"
     "  {\"input\":\"t.example/abc\",\"result\":\"https://example.org/x\",\"status\":200,\n"
     "   \"hops\":[{\"url\":\"http://t.example/abc\",\"method\":\"GET\",\"status\":302,\n"
@@ -32,10 +32,30 @@ constexpr const char* kJsonRecordHelp =
     "last hop asked, kept with the hops so far when a chain fails; canonical is the address\n"
     "the final page names as canonical (else null).";
 
-constexpr const char* kExitStatusHelp =
+// A shorten record has the same members; only result and status speak of the service.
+constexpr const char* kShortenJsonHelp =
+    "A --json record is one line per input, for instance:\n"
+    "  {\"input\":\"https://example.org/a/long/page\",\"result\":\"https://is.gd/AbCd\",\n"
+    "   \"status\":200,\"hops\":[],\"last\":null,\"canonical\":null,\"error\":null}\n"
+    "result is the short link, null when there is none, and error then says why (else\n"
+    "null); status is that of the service's answer, null when none came.";
+
+constexpr const char* kResolveExitStatusHelp =
+    "Exit status: 0 every input gave a result, 1 at least one gave none or shows a --fail-on\n"
+    "flag, 2 usage error, 3 standard output could not be written (a full disk), 4 the --store\n"
+    "file could not be written, 5 the --store file is in use by another run (try again\n"
+    "later).";
+
+constexpr const char* kShortenExitStatusHelp =
     "Exit status: 0 every input gave a result, 1 at least one gave none, 2 usage error,\n"
-    "3 standard output could not be written (a full disk), 4 the --store file could not be\n"
-    "written, 5 the --store file is in use by another run (try again later).";
+    "3 standard output could not be written (a full disk).";
+
+constexpr const char* kServicesExitStatusHelp =
+    "Exit status: 0 the list was written, 2 usage error, 3 standard output could not be\n"
+    "written.";
+
+constexpr const char* kExitStatusHelp =
+    "Exit status: 2 usage error; the other statuses are each command's (see its --help).";
 
 constexpr const char* kCheckExitStatusHelp =
     "Exit status: 0 every input was read, 1 at least one is no address or shows a --fail-on\n"
@@ -179,6 +199,17 @@ std::string house_style(const CLI::ParseError& error, bool command_chosen) {
     return styled;
 }
 
+// The command the words so far chose, as its help is asked for: "resolve", "store info";
+// empty when none was.
+std::string command_chosen(const CLI::App& app) {
+    std::string name;
+    for (const CLI::App* at = &app; !at->get_subcommands().empty();) {
+        at = at->get_subcommands().front();
+        name += (name.empty() ? "" : " ") + at->get_name();
+    }
+    return name;
+}
+
 Invocation usage_error(Invocation invocation, std::string_view message) {
     invocation.exit_status = kExitUsage;
     // The arguments are shown back: whatever bytes they held reach the terminal escaped.
@@ -188,14 +219,12 @@ Invocation usage_error(Invocation invocation, std::string_view message) {
 
 }  // namespace
 
-std::string usage_text() {
-    return "usage: brevora-cli resolve [options] [LINK...]\n"
-           "       brevora-cli shorten [options] [ADDRESS...]\n"
-           "       brevora-cli check [options] [LINK...]\n"
-           "       brevora-cli services\n"
-           "       brevora-cli store info [--json] FILE\n"
-           "       brevora-cli --help | --version\n"
-           "Run 'brevora-cli COMMAND --help' for the options of a command.\n";
+std::string help_hint(std::string_view command) {
+    std::string hint = "see '" + std::string(kProgramName) + " ";
+    if (!command.empty()) {
+        hint.append(command).append(" ");
+    }
+    return hint + "--help'";
 }
 
 Invocation parse_command_line(int argc, const char* const* argv) {
@@ -214,15 +243,16 @@ Invocation parse_command_line(int argc, const char* const* argv) {
             ->group("Commands");
     add_common_options(*resolve, invocation.common);
     add_resolve_options(*resolve, invocation.resolve);
-    resolve->footer(std::string(kJsonRecordHelp) +
+    resolve->footer(std::string(kResolveJsonHelp) +
                     "\nWith --flags each hop and the record also hold flags and details (see "
                     "'brevora-cli check --help');\nwith --shorteners-only the record's stopped "
                     "is {\"at\":ADDRESS,\"reason\":\"not a known shortener\"}\nwhen the chain "
                     "was stopped before an address, else null. With --clean a record with a\n"
                     "result also holds cleaned: from (the result before), removed, unwrapped and\n"
                     "tracker (see the manual page).\n"
-                    "A final page of 400 or more counts as a result unless --fail.\n\n" +
-                    kExitStatusHelp);
+                    "With --fail-on the record's flagged lists the flags that failed it ([] when "
+                    "none).\nA final page of 400 or more counts as a result unless --fail.\n\n" +
+                    kResolveExitStatusHelp);
     resolve
         ->add_option("LINK", invocation.common.inputs,
                      "short links (none: one per line on standard input)")
@@ -232,7 +262,7 @@ Invocation parse_command_line(int argc, const char* const* argv) {
                             ->group("Commands");
     add_common_options(*shorten, invocation.common);
     add_shorten_options(*shorten, invocation.shorten);
-    shorten->footer(std::string(kJsonRecordHelp) + "\n" + kExitStatusHelp);
+    shorten->footer(std::string(kShortenJsonHelp) + "\n\n" + kShortenExitStatusHelp);
     shorten
         ->add_option("ADDRESS", invocation.common.inputs,
                      "long addresses (none: one per line on standard input)")
@@ -242,10 +272,15 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         app.add_subcommand("check", "print the signals each link shows, requesting nothing")
             ->group("Commands");
     add_check_options(*check, invocation.check);
-    check->footer(signals_help() + "\n" + kCheckExitStatusHelp);
+    check->footer(signals_help() +
+                  "With --fail-on a record also holds flagged: the flags that failed it ([] "
+                  "when none).\n\n" +
+                  kCheckExitStatusHelp);
 
-    app.add_subcommand("services", "list the shortening services and their endpoints")
-        ->group("Commands");
+    CLI::App* services =
+        app.add_subcommand("services", "list the shortening services and their endpoints")
+            ->group("Commands");
+    services->footer(kServicesExitStatusHelp);
 
     CLI::App* store =
         app.add_subcommand("store", "inspect a --store file without writing it")->group("Commands");
@@ -256,6 +291,13 @@ Invocation parse_command_line(int argc, const char* const* argv) {
     store_info->footer(
         "Exit status: 0 the store was read, 2 usage error or a file that is no store this\n"
         "brevora-cli reads, 3 standard output could not be written (a full disk).");
+
+    std::string help_of;
+    CLI::App* help =
+        app.add_subcommand("help", "print the help of the program, or of COMMAND (as --help)")
+            ->group("Commands");
+    help->add_option("COMMAND", help_of, "resolve, shorten, check, services, store or help");
+    help->footer("Exit status: 0 the help was written, 2 usage error.");
 
     try {
         app.parse(argc, argv);
@@ -276,21 +318,27 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         for (int i = 1; i < argc; ++i) {
             if (std::string_view(argv[i]) == "store") {
                 const bool info = i + 1 < argc && std::string_view(argv[i + 1]) == "info";
+                invocation.help_command = info ? "store info" : "store";
                 return usage_error(std::move(invocation), info ? "store info needs a FILE"
                                                                : "store needs a command: info");
             }
-            if (argv[i][0] != '-') {
-                return usage_error(std::move(invocation),
-                                   std::string("unknown command: ") + argv[i]);
-            }
+        }
+        // Else the first argument is that word.
+        if (argc > 1) {
+            const std::string first = argv[1];
+            return usage_error(
+                std::move(invocation),
+                (first.starts_with('-') ? "unknown option: " : "unknown command: ") + first);
         }
         return usage_error(std::move(invocation),
                            "a command is needed: resolve, shorten, check or services");
     } catch (const CLI::ParseError& error) {
+        invocation.help_command = command_chosen(app);
         return usage_error(std::move(invocation),
-                           house_style(error, !app.get_subcommands().empty()));
+                           house_style(error, !invocation.help_command.empty()));
     }
 
+    invocation.help_command = command_chosen(app);
     for (CLI::App* used : app.get_subcommands()) {
         if (used == resolve) {
             invocation.command = Command::resolve;
@@ -302,9 +350,25 @@ Invocation parse_command_line(int argc, const char* const* argv) {
             invocation.common.format = chosen_format(invocation.common);
         } else if (used == store) {
             invocation.command = Command::store_info;
-        } else {
+        } else if (used == services) {
             invocation.command = Command::services;
         }
+    }
+    if (app.got_subcommand(help)) {
+        // The help of the program itself, not of the command chosen (help).
+        const CLI::App* of = &app;
+        for (const CLI::App* command : {resolve, shorten, check, services, store, help}) {
+            of = help_of.empty() || command->get_name() != help_of ? of : command;
+        }
+        if (!help_of.empty() && of == &app) {
+            invocation.help_command.clear();
+            return usage_error(std::move(invocation), "unknown command: " + help_of);
+        }
+        invocation.exit_status = kExitAllResolved;
+        invocation.output = of == &app ? app.get_formatter()->make_help(&app, app.get_name(),
+                                                                        CLI::AppFormatMode::Normal)
+                                       : of->help(app.get_name());
+        return invocation;
     }
     if (invocation.command == Command::none) {
         return usage_error(std::move(invocation),

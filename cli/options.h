@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/check_command.h"
@@ -22,16 +23,18 @@ struct Invocation {
     ShortenOptions shorten;
     CheckOptions check;
     StoreInfoOptions store_info;
-    // Set when the run ends here: the text for standard output (--help, --version) with
-    // status 0, or a usage error's message (for standard error) with kExitUsage.
+    // Set when the run ends here: the text for standard output (--help, --version, help)
+    // with status 0, or a usage error's message (for standard error) with kExitUsage.
     std::optional<int> exit_status;
     std::string output;
     std::string usage_error;
+    // The command whose help a usage error points to ("resolve"); empty: the program's.
+    std::string help_command;
 };
 
 Invocation parse_command_line(int argc, const char* const* argv);
 
-// The usage lines shown after a usage error.
-std::string usage_text();
+// The line after a usage error's message, as git's: "see 'brevora-cli resolve --help'".
+std::string help_hint(std::string_view command);
 
 }  // namespace brevora::cli

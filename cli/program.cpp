@@ -18,8 +18,8 @@ int run_program(int argc, const char* const* argv) {
     if (invocation.exit_status) {
         if (!invocation.usage_error.empty()) {
             tell(invocation.usage_error);
-            const std::string usage = usage_text();
-            std::fwrite(usage.data(), 1, usage.size(), stderr);
+            const std::string hint = help_hint(invocation.help_command) + "\n";
+            std::fwrite(hint.data(), 1, hint.size(), stderr);
             return *invocation.exit_status;
         }
         write_output(invocation.output);

@@ -255,6 +255,9 @@ std::optional<std::string> check_resolve_options(const CLI::App& command, Resolv
     if (options.canonical && !options.follow) {
         return "--canonical needs -L: without it no page is read";
     }
+    if (options.canonical && options.head) {
+        return "--canonical cannot be used with -I: a HEAD answer has no page to read";
+    }
     return std::nullopt;
 }
 

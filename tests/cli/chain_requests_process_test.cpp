@@ -325,8 +325,8 @@ TEST(ChainUsageTest, CombinationsThatMakeNoSenseAndBadLines) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const CliRun run = run_cli(arguments);
         EXPECT_EQ(run.out, "");
-        // The usage lines follow, as after every usage error.
-        EXPECT_TRUE(run.err.starts_with("brevora-cli: " + row.message + "\nusage: ")) << run.err;
+        // Where to read more follows, as after every usage error.
+        EXPECT_EQ(run.err, "brevora-cli: " + row.message + "\nsee 'brevora-cli resolve --help'\n");
         EXPECT_EQ(run.status, 2);
     }
 }

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "tests/cli/cli_process.h"
 #include "tests/support/test_ca.h"
@@ -11,22 +14,24 @@
 namespace brevora::test {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: brevora-cli resolve [options] [LINK...]\n"
-    "       brevora-cli shorten [options] [ADDRESS...]\n"
-    "       brevora-cli check [options] [LINK...]\n"
-    "       brevora-cli services\n"
-    "       brevora-cli store info [--json] FILE\n"
-    "       brevora-cli --help | --version\n"
-    "Run 'brevora-cli COMMAND --help' for the options of a command.\n";
+// What a usage error says after its reason: where to read more, as git says it.
+std::string hint(const std::string& command) {
+    return "see 'brevora-cli " + (command.empty() ? "" : command + " ") + "--help'\n";
+}
 
-TEST(UsageProcessTest, UsageErrorsGiveOneLineAndTheUsageWithStatus2) {
+TEST(UsageProcessTest, UsageErrorsGiveOneLineAndWhereToLookWithStatus2) {
     struct Row {
         std::vector<std::string> arguments;
         std::string message;
     };
     const Row rows[] = {
         {{}, "a command is needed: resolve, shorten, check or services"},
+        {{"-V"}, "unknown option: -V"},
+        {{"--bogus", "resolve"}, "unknown option: --bogus"},
+        {{"help", "bogus"}, "unknown command: bogus"},
+        {{"help", "resolve", "extra"}, "unexpected argument: extra"},
+        {{"resolve", "-L", "-I", "--canonical", "x"},
+         "--canonical cannot be used with -I: a HEAD answer has no page to read"},
         {{"resolve", "--bogus"}, "unknown option: --bogus"},
         {{"frobnicate"}, "unknown command: frobnicate"},
         {{"services", "extra"}, "unexpected argument: extra"},
@@ -82,7 +87,24 @@ TEST(UsageProcessTest, UsageErrorsGiveOneLineAndTheUsageWithStatus2) {
         SCOPED_TRACE(testing::PrintToString(row.arguments));
         const CliRun run = run_cli(row.arguments);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "brevora-cli: " + row.message + "\n" + kUsage);
+        // The help pointed to is that of the command named, the program's when none is.
+        std::string command;
+        for (std::size_t i = 0; i < row.arguments.size(); ++i) {
+            const std::string& argument = row.arguments[i];
+            if (argument == "resolve" || argument == "shorten" || argument == "services") {
+                command = argument;
+                break;
+            }
+            if (argument == "store") {
+                const bool info = i + 1 < row.arguments.size() && row.arguments[i + 1] == "info";
+                command = info ? "store info" : "store";
+                break;
+            }
+        }
+        if (row.arguments.size() > 2 && row.arguments.front() == "help") {
+            command = "help";  // "help resolve extra": help was given one word too many
+        }
+        EXPECT_EQ(run.err, "brevora-cli: " + row.message + "\n" + hint(command));
         EXPECT_EQ(run.status, 2);
     }
 }
@@ -117,8 +139,8 @@ TEST(UsageProcessTest, CaFileWithoutACertificateIsAUsageError) {
         if (row.usable) {
             EXPECT_EQ(run.status, 1) << run.err;
         } else {
-            EXPECT_EQ(run.err,
-                      "brevora-cli: --cacert: no PEM certificate in " + file + "\n" + kUsage);
+            EXPECT_EQ(run.err, "brevora-cli: --cacert: no PEM certificate in " + file + "\n" +
+                                   hint("resolve"));
             EXPECT_EQ(run.status, 2);
         }
     }
@@ -135,6 +157,132 @@ TEST(UsageProcessTest, VersionAndHelpGoToStandardOutput) {
     // The command is not optional.
     const CliRun top = run_cli({"--help"});
     EXPECT_NE(top.out.find("Usage: brevora-cli [OPTIONS] COMMAND\n"), std::string::npos) << top.out;
+}
+
+// `help` prints what --help prints, for the program and for each command.
+TEST(UsageProcessTest, HelpCommandPrintsWhatHelpPrints) {
+    for (const std::string command : {"", "resolve", "shorten", "check", "services", "help"}) {
+        SCOPED_TRACE(command);
+        const CliRun asked = run_cli(command.empty() ? std::vector<std::string>{"help"}
+                                                     : std::vector<std::string>{"help", command});
+        const CliRun option =
+            run_cli(command.empty() ? std::vector<std::string>{"--help"}
+                                    : std::vector<std::string>{command, "--help"});
+        EXPECT_EQ(asked.out, option.out);
+        EXPECT_NE(asked.out, "");
+        EXPECT_EQ(asked.err, "");
+        EXPECT_EQ(asked.status, 0);
+    }
+}
+
+// Each command's help speaks of that command alone: its exit statuses, its record.
+TEST(UsageProcessTest, EachHelpShowsWhatAppliesToItsCommand) {
+    struct Row {
+        std::string command;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Row rows[] = {
+        {"services", {"Exit status: 0 the list was written"}, {"gave none", "--store", "JSON"}},
+        {"shorten",
+         {"\"hops\":[]", "1 at least one gave none"},
+         {"\"kind\"", "redirect", "--store", "--fail-on"}},
+        {"check", {"flagged"}, {"--store", "--clean", "\"hops\""}},
+        {"resolve", {"4 the --store", "flagged", "\"kind\":\"redirect\""}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        const std::string help = run_cli({row.command, "--help"}).out;
+        for (const std::string& text : row.present) {
+            EXPECT_NE(help.find(text), std::string::npos) << text;
+        }
+        for (const std::string& text : row.absent) {
+            EXPECT_EQ(help.find(text), std::string::npos) << text;
+        }
+    }
+}
+
+std::string file_text(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The option names ("-L", "--follow") in a text, in the form a person types them.
+std::set<std::string> option_names(const std::string& text) {
+    std::set<std::string> names;
+    const std::regex option(R"((^|[\s,|"(])(--?[A-Za-z][A-Za-z-]*))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        names.insert((*it)[2]);
+    }
+    return names;
+}
+
+// The options --help lists for a command: the first word(s) of its option lines.
+std::set<std::string> help_options(const std::string& command) {
+    std::set<std::string> names;
+    for (const std::string& line : lines_of(run_cli({command, "--help"}).out)) {
+        if (line.starts_with("  -")) {
+            names.merge(option_names(line.substr(0, line.find("  ", 2))));
+        }
+    }
+    names.erase("-h");
+    names.erase("--help");
+    return names;
+}
+
+// The options the manual page lists under the command's subsections of OPTIONS
+// ("resolve", "resolve and shorten"): the first line of each entry, "\-" read as "-".
+std::set<std::string> man_options(const std::string& command) {
+    std::string page =
+        std::regex_replace(file_text(BREVORA_CLI_MAN_PAGE), std::regex(R"(\\-)"), "-");
+    const std::string options = page.substr(page.find(".SH OPTIONS"));
+    std::set<std::string> names;
+    std::string section;
+    bool entry = false;
+    std::istringstream lines(options.substr(0, options.find("\n.SH ", 1)));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(".SS ")) {
+            section = line;
+        } else if (line == ".TP") {
+            entry = true;
+            continue;
+        } else if (entry && std::regex_search(section, std::regex("\\b" + command + "\\b"))) {
+            names.merge(option_names(line));
+        }
+        entry = false;
+    }
+    return names;
+}
+
+// The options the bash completion offers after the command.
+std::set<std::string> completion_options(const std::string& command) {
+    const std::string script = file_text(BREVORA_CLI_COMPLETION);
+    std::smatch common;
+    std::regex_search(script, common, std::regex(R"re(local common="([^"]*)")re"));
+    std::smatch list;
+    const std::regex words("\n +" + command + R"re(\)\n[^\n]*compgen -W "([^"]*)")re");
+    if (!std::regex_search(script, list, words)) {
+        return {};
+    }
+    std::set<std::string> names =
+        option_names(std::regex_replace(list[1].str(), std::regex(R"(\$common)"), common[1].str()));
+    names.erase("--help");
+    return names;
+}
+
+// --help, the manual page and the bash completion offer each command the same options.
+TEST(UsageProcessTest, HelpManualAndCompletionAgree) {
+    for (const std::string command : {"resolve", "shorten", "check"}) {
+        SCOPED_TRACE(command);
+        const std::set<std::string> help = help_options(command);
+        EXPECT_GT(help.size(), 4U);
+        EXPECT_EQ(man_options(command), help);
+        EXPECT_EQ(completion_options(command), help);
+    }
+    EXPECT_EQ(help_options("services"), std::set<std::string>{});
 }
 
 TEST(UsageProcessTest, ServicesListsEachServiceWithItsEndpoint) {
