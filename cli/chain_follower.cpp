@@ -23,13 +23,6 @@ bool is_html(const HopAnswer& answer) {
     return first != std::string::npos && answer.body[first] == '<';
 }
 
-std::string no_redirect_reason(int status) {
-    if (status >= 300 && status < 400) {
-        return "HTTP " + std::to_string(status) + " without a Location";
-    }
-    return "no redirect (HTTP " + std::to_string(status) + ")";
-}
-
 // A server's text as a reason shows it.
 std::string shown(std::string_view text) {
     return escape_and_cut(text, kReasonTextBytes);
@@ -40,6 +33,31 @@ std::string error_status_reason(int status, std::string_view url) {
 }
 
 constexpr std::string_view kControlInTarget = "redirect address holds a control character";
+constexpr std::string_view kLocationsDiffer = "two different Location headers";
+
+// A 305 (use proxy) names a proxy, not a page: browsers never follow it, nor does a chain.
+constexpr int kUseProxy = 305;
+constexpr int kTooManyRequests = 429;
+
+bool redirects(int status) {
+    return status >= 300 && status < 400 && status != kUseProxy;
+}
+
+// A rate-limited answer left after the retries: the service's page is no destination.
+std::string rate_limited_reason(std::size_t hop) {
+    return "rate limited (HTTP 429) at hop " + std::to_string(hop);
+}
+
+std::string no_redirect_reason(int status) {
+    if (redirects(status)) {
+        return "HTTP " + std::to_string(status) + " without a Location";
+    }
+    return "no redirect (HTTP " + std::to_string(status) + ")";
+}
+
+std::string wait_refused_reason(std::chrono::seconds wait) {
+    return "asked to wait " + std::to_string(wait.count()) + " s";
+}
 
 // Whether an exchange timed out because the input's time ran out, not its own.
 bool deadline_ran_out(const HopAnswer& answer, const ChainRules& rules) {
@@ -107,7 +125,7 @@ std::optional<std::string> script_target(std::string_view body, std::string_view
 }  // namespace
 
 std::optional<HopTarget> hop_target(const HopAnswer& answer, const HopReading& reading) {
-    if (answer.status >= 300 && answer.status < 400) {
+    if (redirects(answer.status)) {
         if (answer.location.empty()) {
             return std::nullopt;
         }
@@ -259,9 +277,20 @@ LinkOutcome follow_chain(const std::string& given, const ChainRules& rules,
             return failed_at_hop(std::move(outcome), rules.deadline->reason());
         }
         if (answer.failure != TransferFailure::none) {
-            return failed_at_hop(std::move(outcome), std::string(failure_text(answer.failure)));
+            return failed_at_hop(std::move(outcome),
+                                 failure_reason(answer.failure, rules.timeout_seconds));
+        }
+        if (answer.wait_refused) {
+            return failed_at_hop(std::move(outcome), wait_refused_reason(*answer.wait_refused));
+        }
+        if (target && target->kind == "redirect" && answer.locations_differ) {
+            return failed_at_hop(std::move(outcome), std::string(kLocationsDiffer));
         }
         if (!target) {
+            if (answer.status == kTooManyRequests) {
+                const std::size_t hop = outcome.hops.size();
+                return failed(std::move(outcome), rate_limited_reason(hop));
+            }
             if (rules.fail_status && answer.status >= 400) {
                 return hops == 0
                            ? failed(std::move(outcome), error_status_reason(answer.status, url))
@@ -310,7 +339,8 @@ LinkOutcome first_hop(const std::string& given, bool raw, const HopFetcher& fetc
     outcome.status = answer.status;
     outcome.last = link;
     std::optional<HopTarget> target;
-    if (answer.failure == TransferFailure::none && !answer.location.empty()) {
+    if (answer.failure == TransferFailure::none && !answer.location.empty() &&
+        answer.status != kUseProxy) {
         target = HopTarget{answer.location, "redirect"};
     }
     outcome.hops.push_back(hop_of(link, answer, target));
@@ -318,13 +348,22 @@ LinkOutcome first_hop(const std::string& given, bool raw, const HopFetcher& fetc
         return failed(std::move(outcome), rules.deadline->reason());
     }
     if (answer.failure != TransferFailure::none) {
-        return failed(std::move(outcome), std::string(failure_text(answer.failure)));
+        return failed(std::move(outcome), failure_reason(answer.failure, rules.timeout_seconds));
+    }
+    if (answer.wait_refused) {
+        return failed(std::move(outcome), wait_refused_reason(*answer.wait_refused));
+    }
+    if (answer.status == kTooManyRequests) {
+        return failed(std::move(outcome), rate_limited_reason(1));
     }
     if (rules.fail_status && answer.status >= 400) {
         return failed(std::move(outcome), error_status_reason(answer.status, link));
     }
-    if (answer.location.empty()) {
+    if (!target) {
         return failed(std::move(outcome), no_redirect_reason(answer.status));
+    }
+    if (answer.locations_differ) {
+        return failed(std::move(outcome), std::string(kLocationsDiffer));
     }
     // Not even --raw prints it: it would go to the terminal as it is.
     if (holds_controls(answer.location)) {

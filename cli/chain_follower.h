@@ -26,10 +26,10 @@ struct HopReading {
     bool script = true;  // read script relocations
 };
 
-// The Location of a 3xx, the Refresh header of a 2xx, the meta refresh in a 2xx HTML page,
-// or else its one script relocation (script_relocation_targets): exactly one distinct
-// target, an http or https address once made absolute; two different targets, or one that
-// cannot be requested (javascript:, data:), make no hop. Empty when the answer is no hop.
+// The Location of a 3xx but a 305, the Refresh header of a 2xx, the meta refresh in a 2xx HTML
+// page, or else its one script relocation (script_relocation_targets): exactly one distinct target,
+// an http or https address once made absolute; two different targets, or one that cannot be
+// requested (javascript:, data:), make no hop. Empty when the answer is no hop.
 std::optional<HopTarget> hop_target(const HopAnswer& answer, const HopReading& reading = {});
 
 // The canonical address a 2xx HTML answer from `page` names (canonical_link), made
@@ -80,6 +80,9 @@ struct ChainRules {
     const InputDeadline* deadline = nullptr;  // none: only each request's own timeouts
     bool script = true;                       // a page's script relocation is a hop
     bool canonical = false;  // the canonical address of the final page is the result
+    // The --timeout seconds of each request, named by a reason when one timed out; 0: none
+    // named.
+    int timeout_seconds = 0;
     // Asked before each request of follow_chain: a reason ends the chain there, that address
     // being the result, never requested (--shorteners-only). None: every hop is asked.
     std::function<std::optional<std::string>(const std::string& address)> stop_before = nullptr;
@@ -91,7 +94,9 @@ struct ChainRules {
 // is no hop: that answer's address is the result. Fails on a request that fails, a loop
 // (an address seen before with the same cookies, see HopAnswer::cookies), more than
 // max_hops hops, a hop to a scheme other than http and https, a target holding a control
-// character, the deadline passing, or, with fail_status, a final status of 400 or more.
+// character, a 3xx naming two different Locations, a Retry-After longer than may be waited
+// ("asked to wait 120 s"), a final 429 ("rate limited (HTTP 429) at hop 2"), the deadline
+// passing, or, with fail_status, a final status of 400 or more.
 // Relative targets are read against the address that named them. A failed chain keeps
 // what it learnt: the hops so far and the last address reached. A failure after the first
 // request names its hop ("at hop 3 (http://...): could not connect", "at hop 3 (...):
@@ -106,8 +111,10 @@ inline LinkOutcome follow_chain(const std::string& start, int max_hops, const Ho
 }
 
 // The window's resolve: one request; the result is its Location, made absolute against
-// the link unless `raw`. Fails when the answer has no Location, or one holding a control
-// character (raw or not: such a value is no address); rules.max_hops is not used.
+// the link unless `raw`. Fails when the answer has no Location, two different ones, one
+// holding a control character (raw or not: such a value is no address), or is a 305, a
+// 429 or a Retry-After longer than may be waited, as follow_chain; rules.max_hops is not
+// used.
 LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch,
                       const ChainRules& rules = {});
 

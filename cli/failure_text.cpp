@@ -45,6 +45,12 @@ std::string_view failure_text(TransferFailure failure) {
             return "connect timed out";
         case TransferFailure::not_in_store:
             return "not in the store";
+        case TransferFailure::silence:
+            return "timed out (no data)";
+        case TransferFailure::not_http:
+            return "not an HTTP reply";
+        case TransferFailure::too_many_files:
+            return "too many open files";
     }
     return "failed";
 }
@@ -52,7 +58,7 @@ std::string_view failure_text(TransferFailure failure) {
 namespace {
 
 // Every failure and its name. Names are written to stores: add new ones, never change one.
-constexpr std::array<std::pair<TransferFailure, std::string_view>, 19> kNames{{
+constexpr std::array<std::pair<TransferFailure, std::string_view>, 22> kNames{{
     {TransferFailure::none, "none"},
     {TransferFailure::bad_address, "invalid_address"},
     {TransferFailure::refused_request, "request_not_made"},
@@ -72,6 +78,9 @@ constexpr std::array<std::pair<TransferFailure, std::string_view>, 19> kNames{{
     {TransferFailure::reset, "connection_reset"},
     {TransferFailure::connect_timeout, "connect_timed_out"},
     {TransferFailure::not_in_store, "not_in_store"},
+    {TransferFailure::silence, "no_data"},
+    {TransferFailure::not_http, "not_http"},
+    {TransferFailure::too_many_files, "too_many_open_files"},
 }};
 
 }  // namespace
@@ -92,6 +101,25 @@ std::optional<TransferFailure> failure_named(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+std::string failure_reason(TransferFailure failure, int timeout_seconds) {
+    if (timeout_seconds <= 0) {
+        return std::string(failure_text(failure));
+    }
+    // The phases of a request as the command line sets them (PageOptions::timeout_seconds):
+    // resolve and connect one each, send and receive one each, the sum bounding the whole.
+    const auto seconds = [](long long count) { return std::to_string(count) + " s"; };
+    switch (failure) {
+        case TransferFailure::silence:
+            return "timed out (no data for " + seconds(timeout_seconds) + ")";
+        case TransferFailure::timeout:
+            return "timed out (" + seconds(4LL * timeout_seconds) + " for the whole request)";
+        case TransferFailure::connect_timeout:
+            return "connect timed out (" + seconds(2LL * timeout_seconds) + ")";
+        default:
+            return std::string(failure_text(failure));
+    }
 }
 
 }  // namespace brevora::cli

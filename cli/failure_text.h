@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/http/transfer_failure.h"
@@ -14,5 +15,11 @@ std::string_view failure_text(TransferFailure failure);
 // reworded, a name never changes. And back; nothing for a name no failure has.
 std::string_view failure_name(TransferFailure failure);
 std::optional<TransferFailure> failure_named(std::string_view name);
+
+// The same words with the bound that ended a request that timed out, from the --timeout
+// seconds each phase gets: "timed out (no data for 15 s)" for a silence,
+// "timed out (60 s for the whole request)", "connect timed out (30 s)". Without the
+// seconds (0), failure_text.
+std::string failure_reason(TransferFailure failure, int timeout_seconds);
 
 }  // namespace brevora::cli

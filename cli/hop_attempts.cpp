@@ -17,17 +17,18 @@ using std::chrono::milliseconds;
 constexpr int kTooManyRequests = 429;
 constexpr int kServiceUnavailable = 503;
 
-// The wait a 429 or 503 asks for, capped; nothing for any other answer.
-std::optional<milliseconds> asked_wait(const HopAnswer& answer, std::time_t now) {
+// The wait a 429 or 503 asks for; nothing for any other answer.
+std::optional<std::chrono::seconds> asked_wait(const HopAnswer& answer, std::time_t now) {
     if (answer.failure != TransferFailure::none ||
         (answer.status != kTooManyRequests && answer.status != kServiceUnavailable)) {
         return std::nullopt;
     }
-    const auto wait = retry_after_wait(answer.retry_after, now);
-    if (!wait) {
-        return std::nullopt;
-    }
-    return std::min<milliseconds>(*wait, kLongestRetryAfter);
+    return retry_after_wait(answer.retry_after, now);
+}
+
+bool backs_off(const HopAnswer& answer) {
+    return answer.failure == TransferFailure::reset ||
+           answer.failure == TransferFailure::connect_timeout;
 }
 
 // An answer some retry rule asks again after (see retry_wait).
@@ -53,18 +54,30 @@ std::optional<milliseconds> retry_wait(const HopAnswer& answer, int retries_made
         return std::nullopt;
     }
     std::optional<milliseconds> wait;
-    if (answer.failure == TransferFailure::reset ||
-        answer.failure == TransferFailure::connect_timeout) {
+    if (backs_off(answer)) {
         const int doublings = std::min(retries_made, 16);
         wait = std::min<milliseconds>(kFirstBackoff * (std::int64_t{1} << doublings),
                                       kLongestRetryAfter);
-    } else {
-        wait = asked_wait(answer, now);
+    } else if (const auto asked = asked_wait(answer, now); asked && *asked <= kLongestRetryAfter) {
+        wait = *asked;
     }
     if (!wait || *wait >= left) {
         return std::nullopt;
     }
     return wait;
+}
+
+std::optional<std::chrono::seconds> refused_wait(const HopAnswer& answer, int retries_made,
+                                                 const AttemptRules& rules, milliseconds left,
+                                                 std::time_t now) {
+    if (retries_made >= rules.retries) {
+        return std::nullopt;
+    }
+    const auto asked = asked_wait(answer, now);
+    if (!asked || (*asked <= kLongestRetryAfter && *asked < left)) {
+        return std::nullopt;
+    }
+    return asked;
 }
 
 HopAnswer ask_hop(const AttemptRules& rules, const HopRequests& requests) {
@@ -86,9 +99,12 @@ HopAnswer ask_hop(const AttemptRules& rules, const HopRequests& requests) {
             ++retries;
             continue;
         }
-        const auto wait = retry_wait(answer, retries, rules, requests.left(), std::time(nullptr));
+        const milliseconds left = requests.left();
+        const std::time_t now = std::time(nullptr);
+        const auto wait = retry_wait(answer, retries, rules, left, now);
         if (!wait) {
             answer.attempts = attempts;
+            answer.wait_refused = refused_wait(answer, retries, rules, left, now);
             return answer;
         }
         ++retries;

@@ -1,5 +1,6 @@
 #include "cli/hop_fetch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -26,10 +27,12 @@ std::string header_block(const curl::HeaderLines& lines) {
     return block;
 }
 
-// The value of the first field of that name, its blanks trimmed, as the bytes the server
-// sent: a Location in GBK is read as the bytes it is (percent-encoded by the address
-// reader), never decoded into other characters.
-std::string field_bytes(std::string_view head, std::string_view name) {
+// The values of the fields of that name (or the first one's), their blanks trimmed, as the
+// bytes the server sent: a Location in GBK is read as the bytes it is (percent-encoded by the
+// address reader), never decoded into other characters.
+std::vector<std::string> fields_bytes(std::string_view head, std::string_view name,
+                                      bool first_only = false) {
+    std::vector<std::string> values;
     std::string_view lines = curl::header_lines(head);
     while (!lines.empty()) {
         const std::size_t end = lines.find("\r\n");
@@ -37,15 +40,30 @@ std::string field_bytes(std::string_view head, std::string_view name) {
         lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 2);
         const std::size_t colon = line.find(':');
         if (colon == name.size() && equal_ignoring_ascii_case(line.substr(0, colon), name)) {
-            return std::string(trim_blanks(line.substr(colon + 1)));
+            values.emplace_back(trim_blanks(line.substr(colon + 1)));
+            if (first_only) {
+                break;
+            }
         }
     }
-    return {};
+    return values;
+}
+
+std::string field_bytes(std::string_view head, std::string_view name) {
+    std::vector<std::string> values = fields_bytes(head, name, true);
+    return values.empty() ? std::string() : std::move(values.front());
 }
 
 // What the readers look at, from a response head and body.
 void read_answer(HopAnswer& answer, const std::string& head) {
-    answer.location = field_bytes(head, "Location");
+    const std::vector<std::string> locations = fields_bytes(head, "Location");
+    if (!locations.empty()) {
+        answer.location = locations.front();
+        // The same value twice is a server's slip; two different ones are no address.
+        answer.locations_differ =
+            std::any_of(locations.begin(), locations.end(),
+                        [&](const std::string& other) { return other != locations.front(); });
+    }
     answer.refresh = field_bytes(head, "Refresh");
     answer.content_type = field_value(head, "Content-Type");
     answer.retry_after = field_value(head, "Retry-After");
@@ -74,7 +92,8 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, boo
                            .follow_redirects = false,
                            .body_prefix_bytes = kHopBodyBytes,
                            .headers = settings.headers,
-                           .cookies = settings.cookies});
+                           .cookies = settings.cookies,
+                           .decode_content = true});
     const std::int64_t started = wall_clock_ms();
     const auto clock_start = std::chrono::steady_clock::now();
     curl::TransferResult result;

@@ -43,7 +43,8 @@ struct NetworkSettings {
 
 // One GET (or HEAD) as the window's resolve command makes it (the request-object client's
 // request, byte for byte, redirects off, then the user's own lines), with the run's
-// timeouts, proxy and certificate rule, reading at most kHopBodyBytes of the body. Header
+// timeouts, proxy and certificate rule, reading at most kHopBodyBytes of the body (decoded
+// when it came with a Content-Encoding, as a browser reads it, unasked or not). Header
 // values come without the blanks around them. With a jar, the answer's cookies are the
 // jar's state after the exchange. With a replay source the answer is its own, or
 // not_in_store.

@@ -93,8 +93,9 @@ void add_common_options(CLI::App& command, CommonOptions& options) {
         ->option_text("N");
     command
         .add_option("--timeout", options.timeout_seconds,
-                    "bounds each request: 2 x SECONDS to resolve and connect, 4 x SECONDS in "
-                    "all; 1 to 86400 (default 15)")
+                    "bounds each request: 2 x SECONDS to resolve and connect, SECONDS without "
+                    "a byte sent or received once connected, 4 x SECONDS in all; 1 to 86400 "
+                    "(default 15)")
         ->transform(whole_number(1, 86400))
         ->option_text("SECONDS");
     command

@@ -1,8 +1,11 @@
 #include "cli/program.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
+#include "cli/descriptor_limit.h"
 #include "cli/exit_status.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -13,6 +16,24 @@
 #include "platform/http/curl_transfer.h"
 
 namespace brevora::cli {
+namespace {
+
+// The options with no more requests in flight than descriptors allow, said once: a request
+// that finds none left fails, whatever its link.
+CommonOptions within_open_files(CommonOptions common) {
+    const std::uint64_t limit = raise_open_file_limit();
+    const int jobs = jobs_within(common.jobs, limit);
+    if (jobs < common.jobs) {
+        tell("-j " + std::to_string(common.jobs) + ": only " + std::to_string(jobs) +
+             (jobs == 1 ? " request in flight fits" : " requests in flight fit") +
+             " the limit of " + std::to_string(limit) + " open files");
+        common.jobs = jobs;
+    }
+    return common;
+}
+
+}  // namespace
+
 int run_program(int argc, const char* const* argv) {
     const Invocation invocation = parse_command_line(argc, argv);
     if (invocation.exit_status) {
@@ -42,9 +63,9 @@ int run_program(int argc, const char* const* argv) {
     }
     switch (invocation.command) {
         case Command::resolve:
-            return run_resolve(invocation.common, invocation.resolve);
+            return run_resolve(within_open_files(invocation.common), invocation.resolve);
         case Command::shorten:
-            return run_shorten(invocation.common, invocation.shorten);
+            return run_shorten(within_open_files(invocation.common), invocation.shorten);
         case Command::services:
             return run_services();
         case Command::check:

@@ -8,6 +8,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/chain_follower.h"
+#include "cli/credential_lines.h"
 #include "cli/data_files.h"
 #include "cli/exchange_replay.h"
 #include "cli/exit_status.h"
@@ -131,9 +132,14 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
     command
         .add_option("-H,--header", options.headers,
                     "send this line with every hop, after the default ones, replacing a default "
-                    "of that name; 'Name:' alone removes it; repeatable")
+                    "of that name; 'Name:' alone removes it; repeatable. Authorization, Cookie "
+                    "and Proxy-Authorization lines go only to the input's own scheme, host and "
+                    "port")
         ->allow_extra_args(false)
         ->option_text("'NAME: VALUE'");
+    command.add_flag("--location-trusted", options.location_trusted,
+                     "send the -H lines named Authorization, Cookie or Proxy-Authorization to "
+                     "every host of the chain, not only to the input's own");
     command
         .add_option_function<std::string>(
             "--noproxy", [&options](const std::string& hosts) { options.no_proxy = hosts; },
@@ -173,9 +179,10 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
                      "ask each hop with HEAD; a 405 or 501 answer is asked again with GET");
     command
         .add_option("--retries", options.retries,
-                    "asks again after a 429 or 503 with Retry-After (waiting as it says, 60 s "
-                    "at most) or a reset or timed-out connect (after 0.5 s, then 1 s ...), "
-                    "0 to 100 times a hop (default 2; 0: never)")
+                    "asks again after a 429 or 503 with Retry-After (waiting as it says; "
+                    "asked for more than 60 s, the input fails) or a reset or timed-out connect "
+                    "(after 0.5 s, then 1 s ...), 0 to 100 times a hop (default 2; 0: never); a "
+                    "429 left after them fails the input")
         ->transform(whole_number(0, 100))
         ->option_text("N");
     command
@@ -369,11 +376,18 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         // The input's own cookies, in memory only: what one hop sets goes with the later
         // hops of this input and with no other input's.
         curl::CookieJar cookies;
+        // The input's first request: its origin alone gets the user's credential lines.
+        std::string first_url;
         const HopFetcher fetch = [&](const std::string& url) {
+            if (first_url.empty()) {
+                first_url = url;
+            }
             if (replay) {
                 return replay_hop(url, settings, attempts, *replay);
             }
             NetworkSettings input_settings = settings;
+            input_settings.headers =
+                lines_for_hop(settings.headers, first_url, url, options.location_trusted);
             input_settings.cookies = &cookies;
             input_settings.exchanges = saving ? &exchanges : nullptr;
             return fetch_hop_politely(url, input_settings, attempts, gate, deadline);
@@ -382,7 +396,8 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
                          .fail_status = options.fail,
                          .deadline = &deadline,
                          .script = !options.no_script,
-                         .canonical = options.canonical};
+                         .canonical = options.canonical,
+                         .timeout_seconds = common.timeout_seconds};
         if (options.clean_hops || options.shorteners_only) {
             rules.before_request = before_request;
         }

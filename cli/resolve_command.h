@@ -24,6 +24,7 @@ struct ResolveOptions {
     bool status = false;        // --status: the final status as one more field
     std::optional<std::string> user_agent;  // -A: the User-Agent of every hop ("": none)
     std::vector<std::string> headers;       // -H arguments as given, in order
+    bool location_trusted = false;          // credential lines of -H go to every hop's host too
     std::optional<std::string> no_proxy;    // --noproxy: in place of no_proxy
     bool no_script = false;                 // a page's script relocation is no hop
     bool canonical = false;                 // the final page's canonical address is the result
@@ -39,7 +40,7 @@ struct ResolveOptions {
     bool clean = false;            // --clean: the result printed cleaned
     bool clean_hops = false;       // --clean-hops: each hop too, before its request
     std::string rules_file;        // --rules: ClearURLs rules; empty: none
-    StoreOptions store;                     // --store and how it is used
+    StoreOptions store;            // --store and how it is used
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);

@@ -22,6 +22,10 @@ bool failed(int error) {
 
 }  // namespace
 
+void refuse_output(int error) {
+    failed(error);
+}
+
 bool write_output(std::string_view bytes) {
     if (first_error != 0) {
         return false;

@@ -7,6 +7,9 @@ namespace brevora::cli {
 // Standard output, every write checked: a full disk or a closed descriptor must end the
 // run with its own status, never pass for success. Used from one thread.
 
+// Every later write fails as if it had failed with `error` (standard output was closed
+// when the program started).
+void refuse_output(int error);
 // Writes the bytes; false once any write has failed (nothing more is written then).
 bool write_output(std::string_view bytes);
 // Flushes what stdio holds; false once any write has failed.

@@ -32,6 +32,9 @@ struct PageOptions {
     // Not null: cookies go with the request and come back into the jar (curl_transfer.h);
     // the window's request has none.
     curl::CookieJar* cookies = nullptr;
+    // A body sent with a Content-Encoding is decoded, the request unchanged (see
+    // curl::TransferRequest::decode_content); the window's request reads it as it came.
+    bool decode_content = false;
 };
 
 struct PageRequest {

@@ -203,6 +203,8 @@ TransferResult perform(const TransferRequest& request) {
     options.set(CURLOPT_XFERINFOFUNCTION, on_progress);
     options.set(CURLOPT_XFERINFODATA, &exchange);
     options.set(CURLOPT_NOPROGRESS, 0L);
+    options.set(CURLOPT_OPENSOCKETFUNCTION, on_open_socket);
+    options.set(CURLOPT_OPENSOCKETDATA, &exchange);
     options.set(CURLOPT_SSL_VERIFYPEER, request.verify_peer ? 1L : 0L);
     options.set(CURLOPT_SSL_VERIFYHOST, request.verify_host ? 2L : 0L);
     // An empty proxy and an empty no-proxy list also shut out the proxy variables of the
@@ -214,6 +216,10 @@ TransferResult perform(const TransferRequest& request) {
             : "http://" + request.proxy;
     if (!request.proxy_from_environment || !proxy.empty()) {
         options.set(CURLOPT_PROXY, proxy.c_str());
+    } else if (environment_names_proxy()) {
+        options.set(CURLOPT_DEBUGFUNCTION, on_debug);
+        options.set(CURLOPT_DEBUGDATA, &exchange);
+        options.set(CURLOPT_VERBOSE, 1L);
     }
     if (request.no_proxy) {
         options.set(CURLOPT_NOPROXY, request.no_proxy->c_str());
@@ -236,6 +242,9 @@ TransferResult perform(const TransferRequest& request) {
     options.set(CURLOPT_HTTPHEADER, server_headers.get());
     options.set(CURLOPT_PROXYHEADER, proxy_headers.get());
     options.set(CURLOPT_HEADEROPT, long{CURLHEADER_SEPARATE});
+    if (request.decode_content) {
+        options.set(CURLOPT_ACCEPT_ENCODING, "");
+    }
     if (request.cookies != nullptr) {
         load_cookies(options, *request.cookies);
     }

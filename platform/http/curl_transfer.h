@@ -15,8 +15,9 @@
 
 // One synchronous HTTP/1.1 exchange over libcurl, shared by the request object, the
 // session layer and the command line. Only http and https are ever spoken, also after a
-// redirect; nothing is decompressed; no netrc is consulted, cookies only for a caller that
-// hands in a jar, and proxy environment variables only for a request that asks for them.
+// redirect; nothing is decompressed unless the caller asks (decode_content); no netrc is consulted,
+// cookies only for a caller that hands in a jar, and proxy environment variables only for a request
+// that asks for them.
 namespace brevora::curl {
 
 class CookieJar;
@@ -82,6 +83,11 @@ struct TransferRequest {
     // end. Null: no cookie is kept from one exchange to the next (the window's requests
     // carry only a Cookie line of the caller's own).
     CookieJar* cookies = nullptr;
+    // true: a body with a Content-Encoding libcurl knows (gzip, deflate, br) is decoded, as
+    // a browser does even when it did not offer that coding; the request stays as it is,
+    // with no Accept-Encoding line but the caller's own. The decoded bytes count against
+    // max_body_bytes. false: the body's bytes as they came.
+    bool decode_content = false;
 };
 
 struct TransferResult {

@@ -1,8 +1,12 @@
 #include "platform/http/transfer_exchange.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/charset/ascii_case.h"
@@ -215,6 +219,40 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
     return 1;
 }
 
+curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+    const curl_socket_t opened = ::socket(address->family, address->socktype, address->protocol);
+    if (opened == CURL_SOCKET_BAD) {
+        static_cast<Exchange*>(user)->socket_error = errno;
+    }
+    return opened;
+}
+
+int on_debug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+    if (type != CURLINFO_TEXT) {
+        return 0;
+    }
+    // "Uses proxy env variable http_proxy == '...'", written once libcurl has decided on
+    // that proxy (no_proxy not matching); no_proxy itself is announced the same way.
+    constexpr std::string_view kUses = "Uses proxy env variable ";
+    const std::string_view text(data, size);
+    if (text.starts_with(kUses) &&
+        !starts_with_ignoring_ascii_case(text.substr(kUses.size()), "no_proxy")) {
+        static_cast<Exchange*>(user)->environment_proxy = true;
+    }
+    return 0;
+}
+
+bool environment_names_proxy() {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The one place where libcurl's result codes become outcomes. What matters is how far the
 // exchange got: a failure before a connection stood for the request (bad address,
 // resolve, connect, proxy, TLS, certificate) is not_sent whatever its code.
@@ -243,11 +281,23 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
     if (outcome == Outcome::complete) {
         return TransferFailure::none;
     }
-    const bool proxied = !exchange.request.proxy.empty();
+    const bool proxied = !exchange.request.proxy.empty() || exchange.environment_proxy;
+    if (code == CURLE_COULDNT_CONNECT && !exchange.connected &&
+        (exchange.socket_error == EMFILE || exchange.socket_error == ENFILE)) {
+        return TransferFailure::too_many_files;
+    }
     switch (code) {
         case CURLE_URL_MALFORMAT:
-        case CURLE_UNSUPPORTED_PROTOCOL:
             return TransferFailure::bad_address;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            // libcurl's answer to a reply that does not start as HTTP ("HTTP/0.9").
+            return exchange.connected ? TransferFailure::not_http : TransferFailure::bad_address;
+        case CURLE_WEIRD_SERVER_REPLY:
+            // Before a status line was read, the reply was none; after it, a broken head.
+            if (exchange.connected && exchange.result.head.empty()) {
+                return TransferFailure::not_http;
+            }
+            break;
         case CURLE_COULDNT_RESOLVE_HOST:
             return TransferFailure::resolve;
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -266,8 +316,10 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
         case CURLE_SSL_ENGINE_INITFAILED:
             return TransferFailure::tls;
         case CURLE_OPERATION_TIMEDOUT:
-            return exchange.connected || exchange.stalled ? TransferFailure::timeout
-                                                          : TransferFailure::connect_timeout;
+            if (exchange.stalled) {
+                return TransferFailure::silence;
+            }
+            return exchange.connected ? TransferFailure::timeout : TransferFailure::connect_timeout;
         case CURLE_GOT_NOTHING:
             return TransferFailure::reset;
         case CURLE_TOO_MANY_REDIRECTS:
@@ -304,7 +356,7 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
             break;
     }
     if (exchange.stalled) {
-        return TransferFailure::timeout;
+        return TransferFailure::silence;
     }
     if (outcome == Outcome::not_sent) {
         return exchange.connected ? TransferFailure::no_response : TransferFailure::connect;

@@ -59,6 +59,8 @@ struct Exchange {
     bool stalled = false;             // ended for a silence longer than the phase allows
     bool body_prefix_kept = false;    // ended on purpose once the body prefix was in
     std::vector<RefererLine>* referers = nullptr;  // set for each hop's origin
+    bool environment_proxy = false;  // libcurl took a proxy from the environment (on_debug)
+    int socket_error = 0;            // errno of the last socket that could not be opened
 
     bool sending_body() const { return uploaded < static_cast<curl_off_t>(request.body.size()); }
 };
@@ -68,6 +70,16 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 int on_request_ready(void* user, char* conn_primary_ip, char* conn_local_ip, int conn_primary_port,
                      int conn_local_port);
 int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded);
+// Opens a connection's socket as libcurl would, keeping why one could not be opened:
+// libcurl tells a connect refused and no descriptor left apart by no other means.
+curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* address);
+// Set only while a proxy may come from the environment: libcurl tells which proxy it took
+// nowhere else, and a refused connection to it is the proxy's failure, not the host's.
+int on_debug(CURL* handle, curl_infotype type, char* data, std::size_t size, void* user);
+
+// Whether the environment names a proxy libcurl may take (http_proxy, https_proxy,
+// HTTPS_PROXY, all_proxy, ALL_PROXY).
+bool environment_names_proxy();
 
 // The one place where libcurl's result codes become outcomes. What matters is how far the
 // exchange got: a failure before a connection stood for the request (bad address,

@@ -15,7 +15,7 @@ enum class TransferFailure : int {
     proxy,               // the proxy refused the tunnel, or failed otherwise
     tls,                 // the TLS handshake failed
     certificate,         // the server's certificate is not trusted for this host
-    timeout,             // a phase took longer than its timeout
+    timeout,             // a phase or the whole exchange took longer than its timeout
     no_response,         // connected, but no complete response head came back
     too_many_redirects,  // a followed chain ran past its limit
     cut_off,             // the body ended before its announced end
@@ -27,12 +27,18 @@ enum class TransferFailure : int {
     // for a caller that asks again (a reset or an unanswered connect is worth a retry).
     reset,            // connected, then reset or closed by the peer before a response head
     connect_timeout,  // the connection (or its TLS handshake) was not made in time
-    not_in_store,        // nothing may be requested, and no answer was kept for it
+    not_in_store,     // nothing may be requested, and no answer was kept for it
+    // The three below were timeout, bad_address (or no_response) and connect before; as
+    // the two above, they only tell the command line's user more.
+    silence,         // no byte moved for longer than the send or receive timeout allows
+    not_http,        // connected, and what came back was no HTTP response
+    too_many_files,  // no file descriptor was left for the connection (EMFILE, ENFILE)
 };
 
 // Whether a phase ran out of time, the connect included.
 constexpr bool timed_out(TransferFailure failure) {
-    return failure == TransferFailure::timeout || failure == TransferFailure::connect_timeout;
+    return failure == TransferFailure::timeout || failure == TransferFailure::connect_timeout ||
+           failure == TransferFailure::silence;
 }
 
 }  // namespace brevora

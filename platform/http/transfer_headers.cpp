@@ -30,9 +30,12 @@ bool build_headers(const TransferRequest& request, HeaderList& server, HeaderLis
     bool has_accept = false;
     bool has_content_type = false;
     bool has_expect = false;
+    bool has_accept_encoding = false;
     std::string line;
     for (const auto& [name, value] : request.headers) {
         has_accept = has_accept || equal_ignoring_ascii_case(name, "Accept");
+        has_accept_encoding =
+            has_accept_encoding || equal_ignoring_ascii_case(name, "Accept-Encoding");
         has_content_type = has_content_type || equal_ignoring_ascii_case(name, "Content-Type");
         has_expect = has_expect || equal_ignoring_ascii_case(name, "Expect");
         const bool for_proxy = equal_ignoring_ascii_case(name, "Proxy-Authorization");
@@ -47,6 +50,10 @@ bool build_headers(const TransferRequest& request, HeaderList& server, HeaderLis
     // libcurl's own Accept goes with every request, its Content-Type and Expect only with a
     // body: only those can need a blank.
     const bool body = sends_body(request);
+    // Decoding turns libcurl's Accept-Encoding line on; a blank keeps it off the wire.
+    if (request.decode_content && !has_accept_encoding && !append(server, "Accept-Encoding:")) {
+        return false;
+    }
     return (has_accept || append(server, "Accept:")) &&
            (!body || has_content_type || append(server, "Content-Type:")) &&
            (!body || has_expect || append(server, "Expect:"));

@@ -7,8 +7,10 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "cli/chain_follower.h"
+#include "cli/failure_text.h"
 
 namespace brevora::cli {
 namespace {
@@ -17,6 +19,20 @@ HopAnswer moved(std::string location, int status = 302) {
     HopAnswer answer;
     answer.status = status;
     answer.location = std::move(location);
+    return answer;
+}
+
+HopAnswer two_locations(std::string first) {
+    HopAnswer answer = moved(std::move(first));
+    answer.locations_differ = true;
+    return answer;
+}
+
+HopAnswer asked_to_wait(int status, std::chrono::seconds wait) {
+    HopAnswer answer;
+    answer.status = status;
+    answer.retry_after = std::to_string(wait.count());
+    answer.wait_refused = wait;
     return answer;
 }
 
@@ -50,6 +66,7 @@ TEST(HopTargetTest, WhichAnswersAreHops) {
         {moved("/x", 308), HopTarget{"/x", "redirect"}},
         {moved("", 302), std::nullopt},
         {moved("/x", 200), std::nullopt},  // a Location on a 200 is no redirect
+        {moved("/x", 305), std::nullopt},  // a proxy to use, no page
         {ok("", "", "0;url=/r"), HopTarget{"/r", "refresh"}},
         {ok(R"(<meta http-equiv="refresh" content="0;url=/m">)"), HopTarget{"/m", "meta"}},
         {ok(R"(<meta http-equiv="refresh" content="0;url=/m">)", "text/plain"), std::nullopt},
@@ -213,6 +230,11 @@ TEST(FollowChainTest, APartialChainKeepsItsHopsAndNamesTheHop) {
         {"control in target", moved("/\x1b"), false,
          "at hop 3 (http://a.test/2): redirect address holds a control character", 302},
         {"too many", moved("/3"), false, "at hop 3 (http://a.test/2): too many redirects", 302},
+        {"two different Locations", two_locations("/3"), false,
+         "at hop 3 (http://a.test/2): two different Location headers", 302},
+        {"rate limited", moved("", 429), false, "rate limited (HTTP 429) at hop 3", 429},
+        {"asked to wait too long", asked_to_wait(503, std::chrono::seconds(120)), false,
+         "at hop 3 (http://a.test/2): asked to wait 120 s", 503},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -514,6 +536,12 @@ TEST(FirstHopTest, AFailureKeepsTheRequestMade) {
         {"control in the Location", moved("/\x07"), false,
          "redirect address holds a control character", 302},
         {"no address", moved("http://[::1/"), false, "invalid redirect address", 302},
+        {"a 305", moved("http://proxy.test:3128/", 305), false, "no redirect (HTTP 305)", 305},
+        {"two different Locations", two_locations("/a"), false, "two different Location headers",
+         302},
+        {"a 429", moved("/later", 429), false, "rate limited (HTTP 429) at hop 1", 429},
+        {"asked to wait too long", asked_to_wait(429, std::chrono::seconds(3600)), false,
+         "asked to wait 3600 s", 429},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -535,6 +563,32 @@ TEST(FirstHopTest, AFailureKeepsTheRequestMade) {
     EXPECT_TRUE(unasked.hops.empty());
     EXPECT_EQ(unasked.last, "");
     EXPECT_TRUE(asked.empty());
+}
+
+// A timed-out request says which of its bounds ended it, from the --timeout seconds.
+TEST(FailureReasonTest, ATimeoutNamesItsBound) {
+    const std::tuple<TransferFailure, int, std::string> rows[] = {
+        {TransferFailure::silence, 15, "timed out (no data for 15 s)"},
+        {TransferFailure::timeout, 15, "timed out (60 s for the whole request)"},
+        {TransferFailure::connect_timeout, 15, "connect timed out (30 s)"},
+        {TransferFailure::silence, 0, "timed out (no data)"},
+        {TransferFailure::timeout, 0, "timed out"},
+        {TransferFailure::connect, 15, "could not connect"},
+        {TransferFailure::not_http, 15, "not an HTTP reply"},
+        {TransferFailure::too_many_files, 15, "too many open files"},
+    };
+    for (const auto& [failure, seconds, reason] : rows) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(failure_reason(failure, seconds), reason);
+    }
+    HopAnswer silent;
+    silent.failure = TransferFailure::silence;
+    std::vector<std::string> asked;
+    EXPECT_EQ(follow_chain(
+                  "http://a.test/", ChainRules{.timeout_seconds = 5},
+                  scripted({{"http://a.test/", moved("/1")}, {"http://a.test/1", silent}}, &asked))
+                  .error,
+              "at hop 2 (http://a.test/1): timed out (no data for 5 s)");
 }
 
 TEST(FirstHopTest, ReasonsWithoutAnAddress) {

@@ -294,6 +294,32 @@ TEST(ProxyTunnelProcessTest, HttpsThroughTheEnvironmentsProxy) {
     EXPECT_FALSE(proxy.last_request());
 }
 
+// A proxy from the environment that refuses is named as --proxy names it; a host that
+// no_proxy sends direct is not.
+TEST(ProxyTunnelProcessTest, AnEnvironmentsProxyThatRefusesIsNamed) {
+    std::string refusing;
+    {
+        const TestServer gone;
+        refusing = "http://127.0.0.1:" + std::to_string(gone.port());
+    }
+    TestServer server;
+    server.route("/x", redirect("/y"));
+    for (const char* variable : {"http_proxy", "all_proxy"}) {
+        SCOPED_TRACE(variable);
+        const CliRun run = run_cli({"resolve", server.url("/x")}, {}, {{variable, refusing}});
+        EXPECT_EQ(run.err, "brevora-cli: " + server.url("/x") + ": could not connect to proxy\n");
+        EXPECT_EQ(run.status, 1);
+    }
+    const CliRun by_option = run_cli({"resolve", "--proxy", refusing, server.url("/x")});
+    EXPECT_EQ(by_option.err, "brevora-cli: " + server.url("/x") + ": could not connect to proxy\n");
+    const CliRun direct = run_cli({"resolve", server.url("/x")}, {},
+                                  {{"http_proxy", refusing}, {"no_proxy", "127.0.0.1"}});
+    EXPECT_EQ(direct.out, server.url("/y") + "\n") << direct.err;
+    const CliRun refused = run_cli({"resolve", refusing + "/x"}, {},
+                                   {{"http_proxy", refusing}, {"no_proxy", "127.0.0.1"}});
+    EXPECT_EQ(refused.err, "brevora-cli: " + refusing + "/x: could not connect\n");
+}
+
 TEST(ChainUsageTest, CombinationsThatMakeNoSenseAndBadLines) {
     struct Row {
         std::vector<std::string> arguments;

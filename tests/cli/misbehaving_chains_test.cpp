@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+using namespace std::string_view_literals;
+
 #include "tests/cli/cli_process.h"
 #include "tests/net/misbehaving_servers.h"
 
@@ -48,6 +50,25 @@ Handler endless_chain() {
     };
 }
 
+// "<html><head><meta http-equiv="refresh" content="0;url=/arrived"></head></html>", gzip.
+constexpr std::string_view kGzipMetaRefresh =
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\x25\xcc\xd1\x0d\x80\x20\x0c\x05\xc0\x55\x48\xff"
+    "\x0d\xfe\x5b\xd8\x85\xc8\x33\x25\x01\xd4\x5a\x98\xdf\x44\x07\xb8\x63\xb1\x56\x23\x0b\x52"
+    "\x8e\xdc\x60\xc9\x89\xd9\xb5\xe0\x1e\x65\x06\x52\x1c\x8a\x47\xc8\xed\x67\x37\x74\x0b\xb4"
+    "\x6e\x43\x6b\xf0\x49\xb5\x4c\x64\x8a\xec\x7f\xea\xbf\xe7\x05\xef\x62\x24\xda\x4e\x00\x00"
+    "\x00"sv;
+
+// `first` answers the path "/", a plain 200 every other path.
+Handler then_arrived(Handler first) {
+    return [first = std::move(first)](const Request& request, Connection& connection) {
+        if (request.path == "/") {
+            first(request, connection);
+        } else {
+            connection.respond("200 OK", "Content-Type: text/plain\r\n", "arrived");
+        }
+    };
+}
+
 Handler huge_location(std::size_t size) {
     return [size](const Request&, Connection& connection) {
         connection.respond("302 Found", "Location: /" + std::string(size, 'l') + "\r\n");
@@ -74,6 +95,27 @@ TEST(MisbehavingChainsTest, EachRowEndsWithItsRecord) {
         {"a NUL in a header line", hostile::nul_in_header(), "", "no response", 1},
         {"a body cut off after a refresh head",
          hostile::reset_in_body("200 OK", "Refresh: 0;url=/x\r\n"), "", "response cut off", 1},
+        {"a reply that is not HTTP", hostile::raw("SSH-2.0-OpenSSH_9.2\r\n\x01\x02"), "",
+         "not an HTTP reply", 1},
+        {"a 305 names a proxy, no page", hostile::redirect("305 Use Proxy", "http://127.0.0.1:9/"),
+         "/", "", 1},
+        {"two different Locations",
+         TestServer::reply("302 Found", "Location: /a\r\nLocation: /b\r\n"), "",
+         "two different Location headers", 1},
+        {"the same Location twice",
+         then_arrived(TestServer::reply("302 Found", "Location: /a\r\nLocation: /a\r\n")), "/a", "",
+         2},
+        {"a 429 left after the retries",
+         TestServer::reply("429 Too Many Requests", "Retry-After: 0\r\n"), "",
+         "rate limited (HTTP 429) at hop 1", 1},
+        {"a Retry-After longer than may be waited",
+         TestServer::reply("503 Service Unavailable", "Retry-After: 120\r\n"), "",
+         "asked to wait 120 s", 1},
+        {"a gzip page nobody asked for, with a meta refresh",
+         then_arrived(TestServer::reply("200 OK",
+                                        "Content-Type: text/html\r\nContent-Encoding: gzip\r\n",
+                                        std::string(kGzipMetaRefresh))),
+         "/arrived", "", 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -100,6 +142,20 @@ TEST(MisbehavingChainsTest, EachRowEndsWithItsRecord) {
         }
         EXPECT_EQ(record["hops"].size(), row.hops);
     }
+}
+
+// A body is decoded as a browser decodes it, while the request stays the window's: no
+// Accept-Encoding line offers what the server sent unasked.
+TEST(MisbehavingChainsTest, AnUnaskedGzipPageIsReadWithoutOfferingIt) {
+    TestServer server;
+    server.route("*", then_arrived(TestServer::reply(
+                          "200 OK", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n",
+                          std::string(kGzipMetaRefresh))));
+    const CliRun run = run_cli({"resolve", "-L", server.url("/")});
+    EXPECT_EQ(run.out, server.url("/arrived") + "\n");
+    const std::vector<Request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0].header("Accept-Encoding"), std::nullopt);
 }
 
 // A page that sends its visitor on in its head and then a body without end: the client
@@ -160,7 +216,7 @@ TEST(MisbehavingChainsTest, AServerThatNeverAnswersHoldsUpOnlyItsOwnLink) {
     });
     EXPECT_LT(took.count(), kHangBoundSeconds);
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "brevora-cli: " + silent.url("/") + ": timed out\n");
+    EXPECT_EQ(run.err, "brevora-cli: " + silent.url("/") + ": timed out (no data for 5 s)\n");
     EXPECT_EQ(sound.requests().size(), 30U);
     EXPECT_EQ(run.status, 1);
 }

@@ -169,9 +169,10 @@ TEST(RetryWaitTest, OnlyWhatIsWorthAskingAgainWithinTheTimeLeft) {
     const RetryRow rows[] = {
         {"429 seconds", answered(429, "3"), 0, 2, 60s, 3s},
         {"503 seconds", answered(503, "1"), 1, 2, 60s, 1s},
-        {"429 capped", answered(429, "3600"), 0, 2, 600s, 60s},
+        {"429 at the longest wait", answered(429, "60"), 0, 2, 600s, 60s},
+        {"429 past the longest wait", answered(429, "61"), 0, 2, 600s, std::nullopt},
         {"429 beyond the time left", answered(429, "30"), 0, 2, 30s, std::nullopt},
-        {"cap beyond the time left", answered(429, "3600"), 0, 2, 59s, std::nullopt},
+        {"past the longest and the time left", answered(429, "3600"), 0, 2, 59s, std::nullopt},
         {"429 without Retry-After", answered(429), 0, 2, 60s, std::nullopt},
         {"429 unreadable Retry-After", answered(429, "later"), 0, 2, 60s, std::nullopt},
         {"500 with Retry-After", answered(500, "1"), 0, 2, 60s, std::nullopt},
@@ -193,6 +194,30 @@ TEST(RetryWaitTest, OnlyWhatIsWorthAskingAgainWithinTheTimeLeft) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(retry_wait(row.answer, row.retries_made, {.retries = row.retries}, row.left, now),
                   row.wait);
+    }
+}
+
+// The wait a server asked for is named when it alone stops the retry: longer than may be
+// waited, or than the input has left, with retries to make.
+TEST(RetryWaitTest, AWaitTooLongIsRefusedWithTheServersSeconds) {
+    const std::time_t now = 1700000000;
+    const RetryRow rows[] = {
+        {"past the longest wait", answered(429, "120"), 0, 2, 600s, 120s},
+        {"as a date", answered(503, "Wed, 15 Nov 2023 00:13:20 GMT"), 0, 2, 600s, 7200s},
+        {"beyond the time left", answered(503, "30"), 1, 2, 30s, 30s},
+        {"within both", answered(429, "60"), 0, 2, 600s, std::nullopt},
+        {"no retries left", answered(429, "120"), 2, 2, 600s, std::nullopt},
+        {"no Retry-After", answered(429), 0, 2, 600s, std::nullopt},
+        {"not asked to wait", answered(500, "120"), 0, 2, 600s, std::nullopt},
+    };
+    for (const RetryRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto refused =
+            refused_wait(row.answer, row.retries_made, {.retries = row.retries}, row.left, now);
+        ASSERT_EQ(refused.has_value(), row.wait.has_value());
+        if (refused) {
+            EXPECT_EQ(std::chrono::milliseconds(*refused), *row.wait);
+        }
     }
 }
 
@@ -247,6 +272,13 @@ TEST(AskHopTest, RetriesUntilAnAnswerIsFinalOrTheRetriesAreSpent) {
 
     Scripted off{.answers = {failed(TransferFailure::reset)}};
     EXPECT_EQ(off.run({.retries = 0}).attempts, 1);
+
+    // Asked to wait past the longest wait: never asked again before the server's time.
+    Scripted patient{.answers = {answered(429, "3600")}};
+    const HopAnswer refused = patient.run({.retries = 2});
+    EXPECT_EQ(refused.attempts, 1);
+    EXPECT_TRUE(patient.waits.empty());
+    EXPECT_EQ(refused.wait_refused, std::chrono::seconds(3600));
 }
 
 TEST(HostKeyTest, TheHostNameLowerCased) {

@@ -274,7 +274,7 @@ TEST_F(ResolveProcessTest, AStalledServerTimesOut) {
     const CliRun run = run_cli({"resolve", "--timeout", "1", stalled.url("/"), url("/a")});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(run.out, "\n" + url("/b") + "\n");
-    EXPECT_EQ(run.err, "brevora-cli: " + stalled.url("/") + ": timed out\n");
+    EXPECT_EQ(run.err, "brevora-cli: " + stalled.url("/") + ": timed out (no data for 1 s)\n");
     EXPECT_EQ(run.status, 1);
 }
 
