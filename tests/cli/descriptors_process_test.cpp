@@ -69,15 +69,15 @@ TEST(DescriptorsProcessTest, ClosedStandardStreams) {
 
 // Under a hard limit of 64 open files, -j 1024 keeps 8 requests in flight: 16 descriptors
 // kept for the program, 6 for each request. Each answer takes the server a while, so that
-// without the bound the requests would all be under way at once and most find no
-// descriptor left.
+// without the bound the requests (to one host, --per-host allowing them all) would all be
+// under way at once and most find no descriptor left.
 TEST(DescriptorsProcessTest, RequestsInFlightStayWithinTheLimitOfOpenFiles) {
     TestServer server;
     server.route("/r", [](const Request&, Connection& connection) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         connection.respond("302 Found", "Location: /there\r\n");
     });
-    std::vector<std::string> arguments = {"resolve", "-j", "1024"};
+    std::vector<std::string> arguments = {"resolve", "-j", "1024", "--per-host", "1024"};
     std::string expected;
     for (int i = 0; i < 100; ++i) {
         arguments.push_back(server.url("/r?" + std::to_string(i)));
