@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "platform/charset/ascii_case.h"
-#include "platform/http/curl_url.h"
+#include "text/web_address.h"
 
 namespace brevora::cli {
 
@@ -15,10 +16,11 @@ bool is_credential_line(std::string_view name) {
 }
 
 bool same_origin(std::string_view a, std::string_view b) {
-    const auto first = curl::parse_http_url(a);
-    const auto second = curl::parse_http_url(b);
-    return first && second && first->secure == second->secure && first->port == second->port &&
-           equal_ignoring_ascii_case(first->host, second->host);
+    // The reader writes a host one way (lower-case ASCII) and leaves a default port out.
+    const std::optional<WebAddress> first = read_web_address(a);
+    const std::optional<WebAddress> second = read_web_address(b);
+    return first && second && first->is_http() && first->scheme == second->scheme &&
+           first->host == second->host && first->port == second->port;
 }
 
 curl::HeaderLines lines_for_hop(const curl::HeaderLines& own, std::string_view start,

@@ -10,8 +10,9 @@ namespace brevora::cli {
 // Proxy-Authorization (ASCII case ignored).
 bool is_credential_line(std::string_view name);
 
-// Whether two absolute http or https addresses share an origin: scheme, host (ASCII case
-// ignored) and port, the default one counting as named. False when either is no address.
+// Whether two absolute http or https addresses share an origin: scheme, host and port (the
+// default one counting as named), as the address reader reads them. False when either is
+// no address.
 bool same_origin(std::string_view a, std::string_view b);
 
 // The user's own lines a request to `url` carries when the input's first request went to
