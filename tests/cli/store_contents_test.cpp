@@ -96,7 +96,7 @@ TEST(RunKindTest, SchemaOneKindsReadAsTheyWereMade) {
 
 TEST(FailureNameTest, EveryFailureHasItsOwnName) {
     std::set<std::string_view> names;
-    for (int value = 0; value <= static_cast<int>(TransferFailure::not_in_store); ++value) {
+    for (int value = 0; value <= static_cast<int>(TransferFailure::too_many_files); ++value) {
         const auto failure = static_cast<TransferFailure>(value);
         SCOPED_TRACE(failure_text(failure));
         const std::string_view name = failure_name(failure);
