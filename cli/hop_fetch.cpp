@@ -93,7 +93,8 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, boo
                            .body_prefix_bytes = kHopBodyBytes,
                            .headers = settings.headers,
                            .cookies = settings.cookies,
-                           .decode_content = true});
+                           .decode_content = true,
+                           .named_failures = true});
     const std::int64_t started = wall_clock_ms();
     const auto clock_start = std::chrono::steady_clock::now();
     curl::TransferResult result;

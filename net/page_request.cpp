@@ -87,6 +87,7 @@ PageRequest page_request(std::string_view url, const PageOptions& options) {
     page.transfer = curl::build_transfer_request(request, {});
     page.transfer.cookies = options.cookies;
     page.transfer.decode_content = options.decode_content;
+    page.transfer.named_failures = options.named_failures;
     page.transfer.proxy_from_environment = options.proxy_from_environment;
     page.transfer.no_proxy = options.no_proxy;
     return page;

@@ -35,6 +35,8 @@ struct PageOptions {
     // A body sent with a Content-Encoding is decoded, the request unchanged (see
     // curl::TransferRequest::decode_content); the window's request reads it as it came.
     bool decode_content = false;
+    // See curl::TransferRequest::named_failures; the window keeps its failure codes.
+    bool named_failures = false;
 };
 
 struct PageRequest {

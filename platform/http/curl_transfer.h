@@ -88,6 +88,10 @@ struct TransferRequest {
     // with no Accept-Encoding line but the caller's own. The decoded bytes count against
     // max_body_bytes. false: the body's bytes as they came.
     bool decode_content = false;
+    // true: the failures the window's callers never told apart are named (silence, not_http,
+    // too_many_files); false: they read as timeout, bad_address or no_response, and connect,
+    // as the window's scripts have always seen them.
+    bool named_failures = false;
 };
 
 struct TransferResult {

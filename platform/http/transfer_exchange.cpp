@@ -282,7 +282,8 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
         return TransferFailure::none;
     }
     const bool proxied = !exchange.request.proxy.empty() || exchange.environment_proxy;
-    if (code == CURLE_COULDNT_CONNECT && !exchange.connected &&
+    const bool named = exchange.request.named_failures;
+    if (named && code == CURLE_COULDNT_CONNECT && !exchange.connected &&
         (exchange.socket_error == EMFILE || exchange.socket_error == ENFILE)) {
         return TransferFailure::too_many_files;
     }
@@ -291,10 +292,11 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
             return TransferFailure::bad_address;
         case CURLE_UNSUPPORTED_PROTOCOL:
             // libcurl's answer to a reply that does not start as HTTP ("HTTP/0.9").
-            return exchange.connected ? TransferFailure::not_http : TransferFailure::bad_address;
+            return named && exchange.connected ? TransferFailure::not_http
+                                               : TransferFailure::bad_address;
         case CURLE_WEIRD_SERVER_REPLY:
             // Before a status line was read, the reply was none; after it, a broken head.
-            if (exchange.connected && exchange.result.head.empty()) {
+            if (named && exchange.connected && exchange.result.head.empty()) {
                 return TransferFailure::not_http;
             }
             break;
@@ -317,7 +319,7 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
             return TransferFailure::tls;
         case CURLE_OPERATION_TIMEDOUT:
             if (exchange.stalled) {
-                return TransferFailure::silence;
+                return named ? TransferFailure::silence : TransferFailure::timeout;
             }
             return exchange.connected ? TransferFailure::timeout : TransferFailure::connect_timeout;
         case CURLE_GOT_NOTHING:
@@ -356,7 +358,7 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
             break;
     }
     if (exchange.stalled) {
-        return TransferFailure::silence;
+        return named ? TransferFailure::silence : TransferFailure::timeout;
     }
     if (outcome == Outcome::not_sent) {
         return exchange.connected ? TransferFailure::no_response : TransferFailure::connect;

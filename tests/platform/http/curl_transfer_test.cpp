@@ -190,6 +190,30 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
     }
 }
 
+// The window's scripts read a failure's code, so the finer names the command line asks
+// for stay out of the window's requests.
+TEST_F(CurlTransferTest, FinerFailureNamesOnlyWhenAsked) {
+    server.route("/garbage", [](const Request&, Connection& c) { c.write("NONSENSE\r\n\r\n"); });
+    server.route("/silent", [](const Request&, Connection& c) { c.stall(); });
+    struct Row {
+        const char* path;
+        TransferFailure window;
+        TransferFailure named;
+    } rows[] = {
+        {"/garbage", TransferFailure::bad_address, TransferFailure::not_http},
+        {"/silent", TransferFailure::timeout, TransferFailure::silence},
+    };
+    for (const Row& row : rows) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(row.path) + (named ? " named" : " window"));
+            TransferRequest request = get(row.path);
+            request.timeouts = {0, 5000, 5000, 1000};
+            request.named_failures = named;
+            EXPECT_EQ(perform(request).failure, named ? row.named : row.window);
+        }
+    }
+}
+
 // A server that keeps every phase busy, a header line every 200 ms, is held to the whole
 // exchange's bound: 60 lines would take 12 s, the bound ends it after about one.
 TEST_F(CurlTransferTest, TotalBoundsAServerThatDripsItsHead) {
