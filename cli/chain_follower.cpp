@@ -97,7 +97,7 @@ std::optional<std::string> script_target(std::string_view body, std::string_view
     std::vector<std::string> distinct;
     const std::optional<WebAddress> base = page.empty() ? std::nullopt : read_web_address(page);
     for (std::string& target : script_relocation_targets(body)) {
-        if (holds_controls(target)) {
+        if (holds_control_characters(target)) {
             return std::nullopt;
         }
         if (!base) {
@@ -158,7 +158,7 @@ std::string canonical_address(const HopAnswer& answer, const std::string& page) 
         return {};
     }
     const auto reference = canonical_link(answer.body);
-    if (!reference || holds_controls(*reference)) {
+    if (!reference || holds_control_characters(*reference)) {
         return {};
     }
     const std::optional<WebAddress> base = read_web_address(page);
@@ -303,7 +303,7 @@ LinkOutcome follow_chain(const std::string& given, const ChainRules& rules,
             return outcome;
         }
         // A header value never holds one; a URL parser might drop it and go on.
-        if (holds_controls(target->address)) {
+        if (holds_control_characters(target->address)) {
             return failed_at_hop(std::move(outcome), std::string(kControlInTarget));
         }
         AddressReading next = read_requestable(target->address, &current);
@@ -366,7 +366,7 @@ LinkOutcome first_hop(const std::string& given, bool raw, const HopFetcher& fetc
         return failed(std::move(outcome), std::string(kLocationsDiffer));
     }
     // Not even --raw prints it: it would go to the terminal as it is.
-    if (holds_controls(answer.location)) {
+    if (holds_control_characters(answer.location)) {
         return failed(std::move(outcome), std::string(kControlInTarget));
     }
     if (raw) {

@@ -138,7 +138,9 @@ std::string escape_controls(std::string_view utf8, KeptControls keep) {
     return out;
 }
 
-bool holds_controls(std::string_view utf8) {
+namespace {
+
+bool holds(std::string_view utf8, bool raw_c1_counts) {
     while (!utf8.empty()) {
         const auto byte = static_cast<unsigned char>(utf8[0]);
         if (byte < 0x80) {
@@ -150,7 +152,7 @@ bool holds_controls(std::string_view utf8) {
         }
         const Decoded decoded = decode(utf8);
         if (decoded.length == 0) {
-            if (byte <= 0x9F) {
+            if (raw_c1_counts && byte <= 0x9F) {
                 return true;
             }
             utf8.remove_prefix(1);
@@ -161,6 +163,16 @@ bool holds_controls(std::string_view utf8) {
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool holds_controls(std::string_view utf8) {
+    return holds(utf8, true);
+}
+
+bool holds_control_characters(std::string_view bytes) {
+    return holds(bytes, false);
 }
 
 std::string cut_text(std::string_view utf8, std::size_t max_bytes) {

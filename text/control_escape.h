@@ -33,6 +33,12 @@ std::string escape_controls(std::string_view utf8, KeptControls keep = kKeepNoCo
 // value holding one is not an address.
 bool holds_controls(std::string_view utf8);
 
+// True when the bytes hold a control character: C0, DEL, or a C1 or bidirectional control
+// written in UTF-8. A byte that starts no UTF-8 sequence is no character and does not
+// count: an address a server names may be in another encoding (GBK's lead bytes run from
+// 0x81), and the address reader percent-encodes such bytes as they are.
+bool holds_control_characters(std::string_view bytes);
+
 // The text cut so that it is at most max_bytes long: unchanged when it fits, otherwise
 // the longest start that ends on a character boundary (an invalid byte counts as one
 // character) with "..." after it, all within max_bytes.

@@ -256,6 +256,8 @@ TEST(AddressReadingProcess, TheLocationAsTheNextHopAsksIt) {
         {"/\xD6\xD0\xCE\xC4?w=\xD6\xD0", "http://start.test/%D6%D0%CE%C4?w=%D6%D0",
          "http://start.test/%D6%D0%CE%C4?w=%D6%D0"},
         {"/a\xFF\xFE", "http://start.test/a%FF%FE", "http://start.test/a%FF%FE"},
+        // GBK lead bytes from 0x81 are no C1 controls.
+        {"/\x81\x40\x9B\x41", "http://start.test/%81@%9BA", "http://start.test/%81@%9BA"},
         {"//start.test:80/../b c", "http://start.test/b%20c", "http://start.test/b%20c"},
     };
     ProxyServer proxy;

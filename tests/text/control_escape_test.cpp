@@ -73,6 +73,26 @@ TEST(EscapeControls, Table) {
     }
 }
 
+// An address from a server may be in another encoding: its raw bytes are no characters.
+TEST(EscapeControls, ControlCharactersAreNotRawBytes) {
+    const struct {
+        std::string text;
+        bool holds;
+    } rows[] = {
+        {"/\x81\x40\x9b\xd6\xd0", false},  // GBK, lead bytes in the C1 range
+        {"/a\x1b"
+         "b",
+         true},
+        {"/a\x7f", true},
+        {"/\xc2\x9b", true},      // CSI written in UTF-8
+        {"/\xe2\x80\xae", true},  // right-to-left override
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(escape_controls(row.text));
+        EXPECT_EQ(holds_control_characters(row.text), row.holds);
+    }
+}
+
 TEST(EscapeControls, KeepsOnlyTheControlsAskedFor) {
     EXPECT_EQ(escape_controls("a\tb\nc", kKeepTab), "a\tb\\x0ac");
     EXPECT_EQ(escape_controls("a\tb\nc", kKeepTab | KeptControls{1} << '\n'), "a\tb\nc");
