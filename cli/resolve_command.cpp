@@ -71,6 +71,7 @@ std::string store_kind(const ResolveOptions& options) {
                  .fail = options.fail,
                  .user_agent = options.user_agent,
                  .headers = options.headers,
+                 .location_trusted = options.location_trusted,
                  .head = options.head,
                  .no_script = options.no_script,
                  .canonical = options.canonical,

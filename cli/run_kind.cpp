@@ -56,6 +56,7 @@ std::string run_kind_text(const RunKind& kind) {
     for (const std::string& header : kind.headers) {
         options.push_back(Json::array({"-H", header_line_kept_out(header)}));
     }
+    flag(kind.location_trusted, "--location-trusted");
     flag(kind.head, "-I");
     flag(kind.no_script, "--no-script");
     flag(kind.canonical, "--canonical");

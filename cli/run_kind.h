@@ -20,6 +20,7 @@ struct RunKind {
     bool fail = false;
     std::optional<std::string> user_agent{};
     std::vector<std::string> headers{};  // -H as given, in order
+    bool location_trusted = false;       // credential lines go to every hop's host too
     bool head = false;
     bool no_script = false;
     bool canonical = false;

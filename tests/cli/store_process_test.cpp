@@ -675,6 +675,7 @@ TEST_F(StoreProcessTest, KindsOfRunsNeverShareRecords) {
         {{"-H", "X-B: 1", "-H", "X-A: 1"}},
         {{"-H", "X-A:"}},
         {{"-H", "Authorization: x"}},
+        {{"-H", "Authorization: x", "--location-trusted"}},
         {{"-I"}},
         {{"-L", "--no-script"}},
         {{"-L", "--canonical"}},
