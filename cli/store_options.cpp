@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <span>
 #include <utility>
 
 #include "cli/hop.h"
@@ -84,53 +85,26 @@ std::optional<std::string> check_store_options(const StoreOptions& options) {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> duration_seconds(std::string_view text) {
-    static constexpr std::array<std::pair<char, std::int64_t>, 5> kUnits{
-        {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}, {'w', 7 * 86400}}};
-    static constexpr std::int64_t kLongest = 100LL * 366 * 86400;
-    std::int64_t unit = 1;
-    if (!text.empty()) {
-        for (const auto& [letter, seconds] : kUnits) {
-            if (text.back() == letter) {
-                unit = seconds;
-                text.remove_suffix(1);
-                break;
-            }
-        }
-    }
-    if (text.empty() || text.size() > 12) {
-        return std::nullopt;
-    }
-    std::int64_t number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        number = number * 10 + (c - '0');
-    }
-    if (number == 0 || number > kLongest / unit) {
-        return std::nullopt;
-    }
-    return number * unit;
-}
+namespace {
 
-std::optional<std::int64_t> byte_size(std::string_view text) {
-    static constexpr std::array<std::pair<char, std::int64_t>, 3> kUnits{
-        {{'k', 1LL << 10}, {'m', 1LL << 20}, {'g', 1LL << 30}}};
-    static constexpr std::int64_t kLargest = 1LL << 40;
+struct Unit {
+    char letter;
+    std::int64_t size;
+};
+
+// A decimal count with an optional unit letter after it, scaled by the unit: nothing when
+// it is no such count, or its value is below `least` or above `most`.
+std::optional<std::int64_t> scaled_count(std::string_view text, std::span<const Unit> units,
+                                         std::int64_t least, std::int64_t most) {
     std::int64_t unit = 1;
-    if (!text.empty()) {
-        const char last = text.back() >= 'A' && text.back() <= 'Z'
-                              ? static_cast<char>(text.back() - 'A' + 'a')
-                              : text.back();
-        for (const auto& [letter, bytes] : kUnits) {
-            if (last == letter) {
-                unit = bytes;
-                text.remove_suffix(1);
-                break;
-            }
+    for (const Unit& candidate : units) {
+        if (!text.empty() && text.back() == candidate.letter) {
+            unit = candidate.size;
+            text.remove_suffix(1);
+            break;
         }
     }
+    // Thirteen digits hold every value allowed here; more would overflow before the check.
     if (text.empty() || text.size() > 13) {
         return std::nullopt;
     }
@@ -141,10 +115,28 @@ std::optional<std::int64_t> byte_size(std::string_view text) {
         }
         number = number * 10 + (c - '0');
     }
-    if (number > kLargest / unit) {
+    if (number < least || number > most / unit) {
         return std::nullopt;
     }
     return number * unit;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> duration_seconds(std::string_view text) {
+    static constexpr std::array<Unit, 5> kUnits{
+        {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}, {'w', 7 * 86400}}};
+    return scaled_count(text, kUnits, 1, 100LL * 366 * 86400);
+}
+
+std::optional<std::int64_t> byte_size(std::string_view text) {
+    static constexpr std::array<Unit, 6> kUnits{{{'k', 1LL << 10},
+                                                 {'K', 1LL << 10},
+                                                 {'m', 1LL << 20},
+                                                 {'M', 1LL << 20},
+                                                 {'g', 1LL << 30},
+                                                 {'G', 1LL << 30}}};
+    return scaled_count(text, kUnits, 0, 1LL << 40);
 }
 
 }  // namespace brevora::cli
