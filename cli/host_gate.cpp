@@ -1,10 +1,11 @@
 #include "cli/host_gate.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
-#include "platform/http/curl_url.h"
 #include "platform/http/transfer_loop.h"
+#include "text/web_address.h"
 
 namespace brevora::cli {
 
@@ -68,15 +69,8 @@ void HostGate::wake(HostSchedule::Ticket ticket) {
 }
 
 std::string host_key(const std::string& url) {
-    auto parsed = curl::parse_http_url(url);
-    if (!parsed) {
-        return {};
-    }
-    std::string host = std::move(parsed->host);
-    std::transform(host.begin(), host.end(), host.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return host;
+    std::optional<WebAddress> address = read_web_address(url);
+    return address && address->is_http() ? std::move(address->host) : std::string();
 }
 
 }  // namespace brevora::cli

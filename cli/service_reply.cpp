@@ -1,13 +1,14 @@
 #include "cli/service_reply.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/ascii_text.h"
 #include "platform/charset/ascii_case.h"
-#include "platform/http/curl_url.h"
 #include "text/control_escape.h"
+#include "text/web_address.h"
 
 namespace brevora::cli {
 namespace {
@@ -116,7 +117,8 @@ bool is_one_web_address(std::string_view text) {
         !starts_with_ignoring_ascii_case(text, "https://")) {
         return false;
     }
-    return curl::parse_http_url(curl::encode_url_bytes(text)).has_value();
+    const std::optional<WebAddress> address = read_web_address(text);
+    return address && address->is_http();
 }
 
 ShortLinkReading read_plain_reply(int status, std::string_view text) {

@@ -2,13 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <optional>
 
 #include "cli/batch_command.h"
 #include "cli/option_values.h"
 #include "cli/service_table.h"
-#include "platform/http/curl_url.h"
 #include "services/service_endpoints.h"
 #include "text/url_encode.h"
+#include "text/web_address.h"
 
 namespace brevora::cli {
 namespace {
@@ -69,8 +70,9 @@ std::optional<std::string> check_shorten_options(const CLI::App& command, Shorte
     if (find_service(options.service) == nullptr) {
         return "unknown service: " + options.service + " (see brevora-cli services)";
     }
-    if (!options.endpoint.empty() && (options.endpoint.find("://") == std::string::npos ||
-                                      !curl::parse_http_url(options.endpoint))) {
+    const std::optional<WebAddress> endpoint = read_web_address(options.endpoint);
+    if (!options.endpoint.empty() &&
+        (options.endpoint.find("://") == std::string::npos || !endpoint || !endpoint->is_http())) {
         return "--endpoint: not an http or https address: " + options.endpoint;
     }
     if (command.count("--key-file") > 0) {

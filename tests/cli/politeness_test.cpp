@@ -285,6 +285,11 @@ TEST(HostKeyTest, TheHostNameLowerCased) {
     EXPECT_EQ(host_key("http://Example.COM:8080/x"), "example.com");
     EXPECT_EQ(host_key("https://127.0.0.2/"), "127.0.0.2");
     EXPECT_EQ(host_key("not an address"), "");
+    // Counted under the host the request goes to, however it was spelt.
+    EXPECT_EQ(host_key("http://0x7f.1/"), "127.0.0.1");
+    EXPECT_EQ(host_key("http://B\xC3\xBC"
+                       "cher.example/"),
+              "xn--bcher-kva.example");
 }
 
 }  // namespace
