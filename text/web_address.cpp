@@ -36,7 +36,6 @@ constexpr ByteSet byte_set(std::string_view extra) {
 }
 
 constexpr ByteSet kFragmentSet = byte_set(" \"<>`");
-constexpr ByteSet kQuerySet = byte_set(" \"#<>");
 constexpr ByteSet kSpecialQuerySet = byte_set(" \"#<>'");
 constexpr ByteSet kPathSet = byte_set(" \"#<>?^`{}");
 constexpr ByteSet kUserinfoSet = byte_set(" \"#<>?^`{}/:;=@[\\]|");
