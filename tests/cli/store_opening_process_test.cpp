@@ -201,10 +201,10 @@ TEST_F(StoreOpeningTest, AStoreLeftByACutCheckpointOpensAndFinishes) {
         std::fstream file(store, std::ios::in | std::ios::out | std::ios::binary);
         file.write(first_page.data(), static_cast<std::streamsize>(first_page.size()));
     }
-    const std::size_t counted = static_cast<unsigned char>(first_page[28]) << 24 |
-                                static_cast<unsigned char>(first_page[29]) << 16 |
-                                static_cast<unsigned char>(first_page[30]) << 8 |
-                                static_cast<unsigned char>(first_page[31]);
+    std::size_t counted = 0;  // the header's page count, big-endian at offset 28
+    for (std::size_t at = 28; at < 32; ++at) {
+        counted = counted << 8 | static_cast<unsigned char>(first_page[at]);
+    }
     ASSERT_LT(fs::file_size(store), counted * page) << "the header counts no page the WAL holds";
     release_ = true;
     const int before = asked_;
