@@ -335,8 +335,9 @@ Invocation parse_command_line(int argc, const char* const* argv) {
                            "a command is needed: resolve, shorten, check or services");
     } catch (const CLI::ParseError& error) {
         invocation.help_command = command_chosen(app);
-        return usage_error(std::move(invocation),
-                           house_style(error, !invocation.help_command.empty()));
+        // Worded before the invocation is moved: arguments have no order of evaluation.
+        const std::string message = house_style(error, !invocation.help_command.empty());
+        return usage_error(std::move(invocation), message);
     }
 
     invocation.help_command = command_chosen(app);
