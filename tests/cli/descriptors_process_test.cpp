@@ -91,6 +91,18 @@ TEST(DescriptorsProcessTest, RequestsInFlightStayWithinTheLimitOfOpenFiles) {
     EXPECT_EQ(server.requests().size(), 100U);
 }
 
+// The sanitizers' own checks need descriptors too: the dynamic-type check reads memory
+// through a pipe, and with none left it reports the thread's sound state object as
+// invalid. The case runs in every build without them.
+#if defined(__SANITIZE_ADDRESS__)
+#define BREVORA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BREVORA_SANITIZED 1
+#endif
+#endif
+
+#ifndef BREVORA_SANITIZED
 // With every descriptor taken before it starts, a request says why it could not be made.
 TEST(DescriptorsProcessTest, NoDescriptorLeftReadsTooManyOpenFiles) {
     TestServer server;
@@ -107,6 +119,7 @@ TEST(DescriptorsProcessTest, NoDescriptorLeftReadsTooManyOpenFiles) {
                   server.url("/r") + ": too many open files\n");
     EXPECT_EQ(run.status, 1);
 }
+#endif
 
 }  // namespace
 }  // namespace brevora::test
