@@ -3,8 +3,11 @@
 namespace brevora::cli {
 
 AddressReading read_requestable(std::string_view text, const WebAddress* base) {
+    return requestable(read_web_address(text, base));
+}
+
+AddressReading requestable(std::optional<WebAddress> address) {
     AddressReading reading;
-    std::optional<WebAddress> address = read_web_address(text, base);
     if (!address) {
         reading.reason = kInvalidAddress;
     } else if (!address->is_http()) {

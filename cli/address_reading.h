@@ -20,6 +20,9 @@ struct AddressReading {
 
 // `text` read as browsers read it (read_web_address), against `base` when given.
 AddressReading read_requestable(std::string_view text, const WebAddress* base = nullptr);
+// What read_web_address gave, judged as read_requestable judges it: for an address read
+// once already, which is not read again.
+AddressReading requestable(std::optional<WebAddress> address);
 
 // The serialised form of an http or https address (href, fragment kept), or nothing.
 std::optional<std::string> serialised_address(std::string_view text);

@@ -98,8 +98,9 @@ private:
 };
 
 std::size_t item_bytes(const InputItem& item) {
+    // A reading holds its href and its parts, which together are no longer than the href.
     return sizeof(InputItem) + item.text.size() + item.address.size() + item.key.size() +
-           item.error.size();
+           item.error.size() + (item.read ? 2 * item.read->href.size() : 0);
 }
 
 // Inputs read ahead on a thread of their own: waiting for a slow stream (a terminal, a
@@ -277,6 +278,8 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
             window.push_back({job, job->item.text, true});
             loop.post([&work, &waiting_bytes, job] {
                 job->record = work(job->item);
+                // What a repeat is told by is the key; the reading was for the work.
+                job->item.read.reset();
                 job->done = true;
                 waiting_bytes += record_bytes(job->record);
             });

@@ -212,9 +212,8 @@ std::optional<std::string> unrequestable(const std::string& address) {
 namespace {
 
 // The address an input names, cleaned or unwrapped by rules.before_request when it has
-// one: read, then what that makes of the serialised address read again.
-AddressReading read_start(const std::string& given, const ChainRules& rules) {
-    AddressReading reading = read_requestable(given);
+// one: what that makes of the serialised address read again.
+AddressReading read_start(AddressReading reading, const ChainRules& rules) {
     if (reading.address && rules.before_request) {
         reading = read_requestable(rules.before_request(reading.address->href));
     }
@@ -232,10 +231,9 @@ std::string InputDeadline::reason() const {
     return "timed out after " + std::to_string(seconds_) + " s";
 }
 
-LinkOutcome follow_chain(const std::string& given, const ChainRules& rules,
-                         const HopFetcher& fetch) {
+LinkOutcome follow_chain(AddressReading given, const ChainRules& rules, const HopFetcher& fetch) {
     LinkOutcome outcome;
-    AddressReading start = read_start(given, rules);
+    AddressReading start = read_start(std::move(given), rules);
     if (!start.address) {
         return failed(std::move(outcome), start.reason);
     }
@@ -327,10 +325,10 @@ LinkOutcome follow_chain(const std::string& given, const ChainRules& rules,
     }
 }
 
-LinkOutcome first_hop(const std::string& given, bool raw, const HopFetcher& fetch,
+LinkOutcome first_hop(AddressReading given, bool raw, const HopFetcher& fetch,
                       const ChainRules& rules) {
     LinkOutcome outcome;
-    AddressReading start = read_start(given, rules);
+    AddressReading start = read_start(std::move(given), rules);
     if (!start.address) {
         return failed(std::move(outcome), start.reason);
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/address_reading.h"
 #include "cli/hop.h"
 #include "cli/record.h"
 
@@ -104,8 +105,12 @@ struct ChainRules {
 // requests names the hop it stopped before. Untrusted text in a reason is escaped and cut.
 // The final page's canonical address goes into the outcome, and with rules.canonical it
 // is the result (the page itself when it names none).
-LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
-                         const HopFetcher& fetch);
+// The start may be given read already (an input's reading, see InputItem::read).
+LinkOutcome follow_chain(AddressReading start, const ChainRules& rules, const HopFetcher& fetch);
+inline LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
+                                const HopFetcher& fetch) {
+    return follow_chain(read_requestable(start), rules, fetch);
+}
 inline LinkOutcome follow_chain(const std::string& start, int max_hops, const HopFetcher& fetch) {
     return follow_chain(start, ChainRules{.max_hops = max_hops}, fetch);
 }
@@ -115,8 +120,12 @@ inline LinkOutcome follow_chain(const std::string& start, int max_hops, const Ho
 // holding a control character (raw or not: such a value is no address), or is a 305, a
 // 429 or a Retry-After longer than may be waited, as follow_chain; rules.max_hops is not
 // used.
-LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch,
+LinkOutcome first_hop(AddressReading link, bool raw, const HopFetcher& fetch,
                       const ChainRules& rules = {});
+inline LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher& fetch,
+                             const ChainRules& rules = {}) {
+    return first_hop(read_requestable(link), raw, fetch, rules);
+}
 
 // Why an address cannot be requested at all ("refused scheme (ftp)", "invalid address"),
 // or nothing when it can.

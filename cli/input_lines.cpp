@@ -44,6 +44,12 @@ bool is_only_standard_input(const std::string& argument) {
     return argument == "-";
 }
 
+// The item's address read once, for its key and for its chain.
+void read_key(InputItem& item) {
+    item.read = read_web_address(item.address);
+    item.key = item.read ? item.read->href : item.address;
+}
+
 }  // namespace
 
 std::optional<InputItem> read_input_line(std::string_view line) {
@@ -55,7 +61,7 @@ std::optional<InputItem> read_input_line(std::string_view line) {
     if (!names_scheme(text)) {
         item.address.insert(0, "http://");
     }
-    item.key = comparison_key(item.address);
+    read_key(item);
     return item;
 }
 
@@ -65,7 +71,7 @@ std::vector<InputItem> extract_input_items(std::string_view line) {
         InputItem item;
         item.text = std::string(link);
         item.address = item.text;
-        item.key = comparison_key(item.address);
+        read_key(item);
         items.push_back(std::move(item));
     }
     return items;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/web_address.h"
+
 namespace brevora::cli {
 
 // The longest input line taken, its line break not counted: a longer one is not held
@@ -23,6 +25,9 @@ struct InputItem {
                           // "x.test:8080/p"; not "http:x.test", "mailto:a@b")
     std::string key;      // what repeated inputs are told by (see comparison_key)
     std::string error;    // when not empty, why the input cannot be worked on
+    // The address as read_web_address read it to make the key: its chain starts from this
+    // reading rather than reading the address again. Nothing when it is no address.
+    std::optional<WebAddress> read = {};
 };
 
 // Reads one line of input: surrounding whitespace (spaces, tabs, CR, LF, vertical tab,
