@@ -410,8 +410,7 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
                 return std::string(kNotAShortener);
             };
         }
-        AddressReading start =
-            item.read ? requestable(item.read) : read_requestable(item.address);
+        AddressReading start = item.read ? requestable(item.read) : read_requestable(item.address);
         LinkOutcome outcome = options.follow
                                   ? follow_chain(std::move(start), rules, fetch)
                                   : first_hop(std::move(start), options.raw, fetch, rules);
