@@ -194,6 +194,7 @@ private:
     }
     bool step(int c);
     bool authority_step(int c);
+    bool begin_query_or_fragment(int c);
     bool path_step(int c);
     void finish_href();
 
@@ -286,13 +287,7 @@ bool Reader::step(int c) {
             copy_authority_from_base();
             url_.path = base_->path;
             url_.query = base_->query;
-            if (c == '?') {
-                url_.query = std::string();
-                state_ = State::query;
-            } else if (c == '#') {
-                url_.fragment = std::string();
-                state_ = State::fragment;
-            } else if (c != kEnd) {
+            if (!begin_query_or_fragment(c) && c != kEnd) {
                 url_.query.reset();
                 shorten(url_.path);
                 state_ = State::path;
@@ -455,14 +450,23 @@ bool Reader::path_step(int c) {
         url_.path += buffer_;
     }
     buffer_.clear();
+    begin_query_or_fragment(c);
+    return true;
+}
+
+// "?" starts an empty query and "#" an empty fragment, read next; false for any other byte.
+bool Reader::begin_query_or_fragment(int c) {
     if (c == '?') {
         url_.query = std::string();
         state_ = State::query;
-    } else if (c == '#') {
+        return true;
+    }
+    if (c == '#') {
         url_.fragment = std::string();
         state_ = State::fragment;
+        return true;
     }
-    return true;
+    return false;
 }
 
 void Reader::finish_href() {
