@@ -13,35 +13,6 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// One IPv4 part: decimal, octal with a leading 0, hex with "0x". Values are capped above
-// 2^32 so that a long part cannot overflow; the caller refuses any that big.
-std::optional<std::uint64_t> ipv4_number(std::string_view part) {
-    if (part.empty()) {
-        return std::nullopt;
-    }
-    unsigned radix = 10;
-    if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
-        part.remove_prefix(2);
-        radix = 16;
-    } else if (part.size() >= 2 && part[0] == '0') {
-        part.remove_prefix(1);
-        radix = 8;
-    }
-    constexpr std::uint64_t kCap = std::uint64_t{1} << 33;
-    std::uint64_t value = 0;
-    for (const char c : part) {
-        const int digit = hex_digit_value(c);
-        if (digit < 0 || static_cast<unsigned>(digit) >= radix) {
-            return std::nullopt;
-        }
-        value = value * radix + static_cast<unsigned>(digit);
-        if (value > kCap) {
-            value = kCap;
-        }
-    }
-    return value;
-}
-
 std::string_view last_label(std::string_view domain) {
     if (domain.ends_with('.') && domain.size() > 1) {
         domain.remove_suffix(1);
@@ -209,41 +180,7 @@ bool ends_in_a_number(std::string_view domain) {
     return false;
 }
 
-std::optional<std::string> ipv4_serialised(std::string_view domain) {
-    if (domain.ends_with('.') && domain.size() > 1) {
-        domain.remove_suffix(1);
-    }
-    std::array<std::uint64_t, 4> numbers{};
-    std::size_t count = 0;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = domain.find('.', start);
-        if (count == numbers.size()) {
-            return std::nullopt;
-        }
-        const auto number = ipv4_number(domain.substr(
-            start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (!number) {
-            return std::nullopt;
-        }
-        numbers[count++] = *number;
-        if (dot == std::string_view::npos) {
-            break;
-        }
-        start = dot + 1;
-    }
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        if (numbers[i] > 255) {
-            return std::nullopt;
-        }
-    }
-    if (numbers[count - 1] >= (std::uint64_t{1} << (8 * (5 - count)))) {
-        return std::nullopt;
-    }
-    std::uint64_t address = numbers[count - 1];
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        address += numbers[i] << (8 * (3 - i));
-    }
+std::string ipv4_serialised(std::uint32_t address) {
     std::string out;
     for (int shift = 24; shift >= 0; shift -= 8) {
         out += std::to_string((address >> shift) & 0xff);

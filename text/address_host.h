@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,8 @@ std::optional<std::string> ipv6_serialised(std::string_view text);
 // and hex digits. Such a host must be an IPv4 address or nothing.
 bool ends_in_a_number(std::string_view domain);
 
-// The IPv4 address a domain ending in a number spells ("0x7f.1", "2130706433",
-// "0177.0.0.1"), dotted decimal; nothing when a part is no number or too big.
-std::optional<std::string> ipv4_serialised(std::string_view domain);
+// An IPv4 address (as read_ipv4 reads it, address_parts.h) written dotted decimal.
+std::string ipv4_serialised(std::uint32_t address);
 
 // Whether a percent-decoded domain must go through IDNA: it holds a byte of 0x80 or above
 // or a label starting "xn--" (either case). Any other is just lower-cased.

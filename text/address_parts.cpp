@@ -56,56 +56,6 @@ std::optional<std::uint64_t> ipv4_part(std::string_view part, PartBase& base) {
     return value;
 }
 
-IpSpelling ipv4_spelling(std::string_view host) {
-    if (host.ends_with('.')) {
-        host.remove_suffix(1);
-    }
-    if (host.empty()) {
-        return IpSpelling::none;
-    }
-    std::array<std::uint64_t, 4> parts{};
-    std::size_t count = 0;
-    bool octal = false;
-    bool hex = false;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = host.find('.', start);
-        const std::string_view text = host.substr(
-            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (count == parts.size()) {
-            return IpSpelling::none;
-        }
-        PartBase base = PartBase::decimal;
-        const auto value = ipv4_part(text, base);
-        if (!value) {
-            return IpSpelling::none;
-        }
-        octal = octal || base == PartBase::octal;
-        hex = hex || base == PartBase::hex;
-        parts[count++] = *value;
-        if (dot == std::string_view::npos) {
-            break;
-        }
-        start = dot + 1;
-    }
-    // Every part but the last is one byte; the last fills the bytes left.
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        if (parts[i] > 255) {
-            return IpSpelling::none;
-        }
-    }
-    if (parts[count - 1] >= (std::uint64_t{1} << (8 * (5 - count)))) {
-        return IpSpelling::none;
-    }
-    if (hex) {
-        return IpSpelling::hex;
-    }
-    if (octal) {
-        return IpSpelling::octal;
-    }
-    return count == 4 ? IpSpelling::dotted : IpSpelling::decimal;
-}
-
 IpSpelling ipv6_spelling(std::string_view host) {
     if (host.size() < 2 || host.front() != '[' || host.back() != ']') {
         return IpSpelling::none;
@@ -129,11 +79,64 @@ IpSpelling ipv6_spelling(std::string_view host) {
 
 }  // namespace
 
+std::optional<Ipv4Reading> read_ipv4(std::string_view host) {
+    if (host.ends_with('.')) {
+        host.remove_suffix(1);
+    }
+    if (host.empty()) {
+        return std::nullopt;
+    }
+    std::array<std::uint64_t, 4> parts{};
+    std::size_t count = 0;
+    bool octal = false;
+    bool hex = false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = host.find('.', start);
+        const std::string_view text = host.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (count == parts.size()) {
+            return std::nullopt;
+        }
+        PartBase base = PartBase::decimal;
+        const auto value = ipv4_part(text, base);
+        if (!value) {
+            return std::nullopt;
+        }
+        octal = octal || base == PartBase::octal;
+        hex = hex || base == PartBase::hex;
+        parts[count++] = *value;
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    // Every part but the last is one byte; the last fills the bytes left.
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        if (parts[i] > 255) {
+            return std::nullopt;
+        }
+    }
+    if (parts[count - 1] >= (std::uint64_t{1} << (8 * (5 - count)))) {
+        return std::nullopt;
+    }
+    std::uint64_t address = parts[count - 1];
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        address += parts[i] << (8 * (3 - i));
+    }
+    const IpSpelling spelling = hex          ? IpSpelling::hex
+                                : octal      ? IpSpelling::octal
+                                : count == 4 ? IpSpelling::dotted
+                                             : IpSpelling::decimal;
+    return Ipv4Reading{static_cast<std::uint32_t>(address), spelling};
+}
+
 IpSpelling ip_spelling(std::string_view host) {
     if (host.starts_with('[')) {
         return ipv6_spelling(host);
     }
-    return ipv4_spelling(host);
+    const std::optional<Ipv4Reading> ipv4 = read_ipv4(host);
+    return ipv4 ? ipv4->spelling : IpSpelling::none;
 }
 
 std::string_view ip_spelling_name(IpSpelling spelling) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,18 @@ enum class IpSpelling {
     ipv6,         // [2001:db8::1]
     ipv4_mapped,  // [::ffff:192.168.1.1], [::ffff:c0a8:101]
 };
+
+// An IPv4 address as the URL standard's host parser reads a host ending in a number, and
+// how it was spelt.
+struct Ipv4Reading {
+    std::uint32_t address = 0;
+    IpSpelling spelling = IpSpelling::none;
+};
+
+// `host` read as an IPv4 address ("0x7f.1", "2130706433", "0177.0.0.1", a trailing dot
+// allowed): each part a decimal, octal (leading 0) or hex ("0x") number, every part but
+// the last one byte, the last filling the bytes left. Nothing when it is none.
+std::optional<Ipv4Reading> read_ipv4(std::string_view host);
 
 // The spelling of a host (as AddressParts::host gives it, lower-case or not; a trailing
 // dot allowed) when it is an IP address the URL standard accepts: each IPv4 part fits,

@@ -136,11 +136,11 @@ std::optional<Host> read_host(std::string_view written) {
         return std::nullopt;
     }
     if (ends_in_a_number(ascii)) {
-        auto ipv4 = ipv4_serialised(ascii);
+        const std::optional<Ipv4Reading> ipv4 = read_ipv4(ascii);
         if (!ipv4) {
             return std::nullopt;
         }
-        return Host{std::move(*ipv4), HostKind::ipv4, ip_spelling(ascii)};
+        return Host{ipv4_serialised(ipv4->address), HostKind::ipv4, ipv4->spelling};
     }
     return Host{std::move(ascii), HostKind::domain, IpSpelling::none};
 }
