@@ -410,10 +410,9 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
                 return std::string(kNotAShortener);
             };
         }
-        AddressReading start = item.read ? requestable(item.read) : read_requestable(item.address);
         LinkOutcome outcome = options.follow
-                                  ? follow_chain(std::move(start), rules, fetch)
-                                  : first_hop(std::move(start), options.raw, fetch, rules);
+                                  ? follow_chain(requestable(item.read), rules, fetch)
+                                  : first_hop(requestable(item.read), options.raw, fetch, rules);
         // Kept as printed: the rules that only read a record are in the --json line too.
         Record record = examined(record_of(item.text, std::move(outcome)));
         if (saving) {
