@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cli/ascii_text.h"
 #include "cli/hop.h"
 #include "cli/html_tag.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora::cli {
 namespace {
@@ -14,9 +13,9 @@ namespace {
 // Whether a rel value names "canonical" among its blank-separated words.
 bool names_canonical(std::string_view rel) {
     while (!rel.empty()) {
-        const std::string_view trimmed = trim_blanks(rel);
+        const std::string_view trimmed = trim_ascii_blanks(rel);
         std::size_t end = 0;
-        while (end < trimmed.size() && !is_blank(trimmed[end])) {
+        while (end < trimmed.size() && !is_ascii_blank(trimmed[end])) {
             ++end;
         }
         if (equal_ignoring_ascii_case(trimmed.substr(0, end), "canonical")) {
@@ -28,7 +27,7 @@ bool names_canonical(std::string_view rel) {
 }
 
 std::optional<std::string> address_of(std::string_view value) {
-    std::string address(trim_blanks(undo_character_references(value)));
+    std::string address(trim_ascii_blanks(undo_character_references(value)));
     if (address.empty()) {
         return std::nullopt;
     }
@@ -78,7 +77,7 @@ std::optional<std::string> canonical_link(std::string_view html) {
             if (auto address = address_of(reference)) {
                 return address;
             }
-        } else if (!link && equal_ignoring_ascii_case(trim_blanks(kind), "og:url")) {
+        } else if (!link && equal_ignoring_ascii_case(trim_ascii_blanks(kind), "og:url")) {
             og_url = address_of(reference);
         }
     }

@@ -4,11 +4,11 @@
 #include <unordered_set>
 
 #include "cli/address_reading.h"
-#include "cli/ascii_text.h"
 #include "cli/canonical_link.h"
 #include "cli/failure_text.h"
 #include "cli/meta_refresh.h"
 #include "cli/script_relocation.h"
+#include "platform/charset/ascii.h"
 #include "text/control_escape.h"
 
 namespace brevora::cli {
@@ -17,7 +17,7 @@ namespace {
 // A page without a Content-Type is taken for HTML when it starts like markup.
 bool is_html(const HopAnswer& answer) {
     if (!answer.content_type.empty()) {
-        return contains_ignoring_case(answer.content_type, "html");
+        return contains_ignoring_ascii_case(answer.content_type, "html");
     }
     const std::size_t first = answer.body.find_first_not_of(" \t\r\n");
     return first != std::string::npos && answer.body[first] == '<';

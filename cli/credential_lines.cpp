@@ -4,7 +4,7 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "text/web_address.h"
 
 namespace brevora::cli {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/ascii_text.h"
+#include "platform/charset/ascii.h"
 #include "platform/http/curl_transfer.h"
 #include "text/control_escape.h"
 
@@ -36,7 +36,7 @@ HeaderArgument read_header_argument(std::string_view argument) {
     if (!curl::valid_method(name)) {
         return refused("'" + escape_controls(name) + "' is no header name");
     }
-    const std::string_view value = trim_blanks(argument.substr(colon + 1));
+    const std::string_view value = trim_ascii_blanks(argument.substr(colon + 1));
     if (!valid_value(value)) {
         return refused("the value of " + std::string(name) + " holds a control character");
     }

@@ -4,9 +4,8 @@
 #include <chrono>
 #include <utility>
 
-#include "cli/ascii_text.h"
 #include "net/page_request.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/http/curl_transfer.h"
 #include "platform/http/header_text.h"
 
@@ -40,7 +39,7 @@ std::vector<std::string> fields_bytes(std::string_view head, std::string_view na
         lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 2);
         const std::size_t colon = line.find(':');
         if (colon == name.size() && equal_ignoring_ascii_case(line.substr(0, colon), name)) {
-            values.emplace_back(trim_blanks(line.substr(colon + 1)));
+            values.emplace_back(trim_ascii_blanks(line.substr(colon + 1)));
             if (first_only) {
                 break;
             }

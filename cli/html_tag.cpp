@@ -6,8 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "cli/ascii_text.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/icu/characters.h"
 #include "text/text_primitives.h"
 
@@ -92,10 +91,6 @@ constexpr std::array<NamedReference, 45> kNamedReferences = {{
     {"auml", 0xE4, true},    {"hellip", 0x2026, false}, {"mdash", 0x2014, false},
 }};
 
-bool is_alphanumeric(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // "&amp;", and a legacy name without ";" unless a letter, a digit or "=" follows, which
 // HTML leaves as written in an attribute: "?a=1&copy=2" keeps its parameter.
 std::optional<Reference> named_reference(std::string_view text) {
@@ -109,7 +104,7 @@ std::optional<Reference> named_reference(std::string_view text) {
             return Reference{reference.code_point, reference.name.size() + 2};
         }
         if (reference.legacy &&
-            (rest.empty() || (!is_alphanumeric(rest.front()) && rest.front() != '='))) {
+            (rest.empty() || (!is_ascii_alphanumeric(rest.front()) && rest.front() != '='))) {
             return Reference{reference.code_point, reference.name.size() + 1};
         }
     }
@@ -121,7 +116,7 @@ std::optional<Reference> named_reference(std::string_view text) {
 std::vector<TagAttribute> read_tag_attributes(std::string_view& html) {
     std::vector<TagAttribute> found;
     for (;;) {
-        while (!html.empty() && (is_blank(html.front()) || html.front() == '/')) {
+        while (!html.empty() && (is_ascii_blank(html.front()) || html.front() == '/')) {
             html.remove_prefix(1);
         }
         if (html.empty() || html.front() == '>') {
@@ -131,17 +126,17 @@ std::vector<TagAttribute> read_tag_attributes(std::string_view& html) {
             return found;
         }
         std::size_t name_end = 0;
-        while (name_end < html.size() && !is_blank(html[name_end]) && html[name_end] != '=' &&
+        while (name_end < html.size() && !is_ascii_blank(html[name_end]) && html[name_end] != '=' &&
                html[name_end] != '>' && html[name_end] != '/') {
             ++name_end;
         }
         const std::string_view name = html.substr(0, std::max<std::size_t>(name_end, 1));
         html.remove_prefix(name.size());
-        skip_blanks(html);
+        skip_ascii_blanks(html);
         std::string_view value;
         if (!html.empty() && html.front() == '=') {
             html.remove_prefix(1);
-            skip_blanks(html);
+            skip_ascii_blanks(html);
             if (!html.empty() && (html.front() == '"' || html.front() == '\'')) {
                 const char quote = html.front();
                 html.remove_prefix(1);
@@ -150,7 +145,7 @@ std::vector<TagAttribute> read_tag_attributes(std::string_view& html) {
                 html.remove_prefix(close == std::string_view::npos ? html.size() : close + 1);
             } else {
                 std::size_t end = 0;
-                while (end < html.size() && !is_blank(html[end]) && html[end] != '>') {
+                while (end < html.size() && !is_ascii_blank(html[end]) && html[end] != '>') {
                     ++end;
                 }
                 value = html.substr(0, end);
@@ -189,7 +184,7 @@ bool starts_with_tag_name(std::string_view html, std::string_view name) {
         return false;
     }
     const char after = html[name.size()];
-    return is_blank(after) || after == '/' || after == '>';
+    return is_ascii_blank(after) || after == '/' || after == '>';
 }
 
 }  // namespace brevora::cli

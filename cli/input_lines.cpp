@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "cli/ascii_text.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "text/link_extract.h"
 #include "text/web_address.h"
 
@@ -53,7 +52,7 @@ void read_key(InputItem& item) {
 }  // namespace
 
 std::optional<InputItem> read_input_line(std::string_view line) {
-    const std::string_view text = trim_blanks(line);
+    const std::string_view text = trim_ascii_blanks(line);
     if (text.empty() || text.front() == '#') {
         return std::nullopt;
     }
@@ -166,7 +165,7 @@ std::optional<InputItem> InputSource::next_line() {
         }
         if (filled || line.size() > kLongestLine) {
             InputItem item;
-            item.text = std::string(trim_blanks(line.substr(0, kLongLineShown))) + "...";
+            item.text = std::string(trim_ascii_blanks(line.substr(0, kLongLineShown))) + "...";
             item.error = kLineTooLong;
             if (filled) {
                 in.clear();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/icu/host_names.h"
 #include "platform/psl/public_suffix.h"
 

@@ -1,13 +1,12 @@
 #include "cli/meta_refresh.h"
 
-#include "cli/ascii_text.h"
 #include "cli/html_tag.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora::cli {
 
 std::optional<std::string> refresh_target(std::string_view value) {
-    skip_blanks(value);
+    skip_ascii_blanks(value);
     std::size_t delay = 0;
     bool digits = false;
     while (delay < value.size() &&
@@ -19,19 +18,19 @@ std::optional<std::string> refresh_target(std::string_view value) {
         return std::nullopt;
     }
     value.remove_prefix(delay);
-    skip_blanks(value);
+    skip_ascii_blanks(value);
     if (!value.empty() && (value.front() == ';' || value.front() == ',')) {
         value.remove_prefix(1);
     } else if (!value.empty()) {
         return std::nullopt;  // "5x": not a delay followed by an address
     }
-    skip_blanks(value);
+    skip_ascii_blanks(value);
     if (starts_with_ignoring_ascii_case(value, "url")) {
         std::string_view rest = value.substr(3);
-        skip_blanks(rest);
+        skip_ascii_blanks(rest);
         if (!rest.empty() && rest.front() == '=') {
             rest.remove_prefix(1);
-            skip_blanks(rest);
+            skip_ascii_blanks(rest);
             value = rest;
         }
     }
@@ -40,7 +39,7 @@ std::optional<std::string> refresh_target(std::string_view value) {
         value.remove_prefix(1);
         value = value.substr(0, value.find(quote));
     }
-    value = trim_trailing_blanks(value);
+    value = trim_trailing_ascii_blanks(value);
     if (value.empty()) {
         return std::nullopt;
     }
@@ -72,7 +71,8 @@ std::optional<std::string> meta_refresh_target(std::string_view html) {
                 content = attribute.value;
             }
         }
-        if (content && equal_ignoring_ascii_case(trim_trailing_blanks(http_equiv), "refresh")) {
+        if (content &&
+            equal_ignoring_ascii_case(trim_trailing_ascii_blanks(http_equiv), "refresh")) {
             if (auto target = refresh_target(undo_character_references(*content))) {
                 return target;
             }

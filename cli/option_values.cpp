@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "cli/ascii_text.h"
+#include "platform/charset/ascii.h"
 #include "platform/http/curl_transfer.h"
 #include "text/control_escape.h"
 
@@ -68,7 +68,7 @@ std::optional<std::string> first_line_of_file(const std::string& path) {
     if (end == std::string::npos && text.size() > kLongestLine) {
         return std::nullopt;
     }
-    const std::string_view line = trim_blanks(std::string_view(text).substr(0, end));
+    const std::string_view line = trim_ascii_blanks(std::string_view(text).substr(0, end));
     if (line.empty()) {
         return std::nullopt;
     }

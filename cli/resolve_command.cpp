@@ -23,7 +23,7 @@
 #include "cli/record_store.h"
 #include "cli/run_kind.h"
 #include "cli/shortener_list.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/http/sha256.h"
 #include "text/control_escape.h"
 

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <optional>
 
-#include "cli/ascii_text.h"
 #include "cli/hop.h"
 #include "cli/html_tag.h"
 #include "cli/script_type.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "text/text_primitives.h"
 
 namespace brevora::cli {
@@ -39,7 +38,7 @@ bool opens_markup(std::string_view html, std::size_t at) {
            (is_letter(html[i]) || (html[i] >= '0' && html[i] <= '9') || html[i] == '-')) {
         ++i;
     }
-    return i == html.size() || is_blank(html[i]) || html[i] == '/' || html[i] == '>';
+    return i == html.size() || is_ascii_blank(html[i]) || html[i] == '/' || html[i] == '>';
 }
 
 // Tells which positions of a page lie in the text of a <script> element, looking back from
@@ -126,8 +125,8 @@ private:
     bool in_script_ = false;
 };
 
-void skip_blanks(std::string_view text, std::size_t& at) {
-    while (at < text.size() && is_blank(text[at])) {
+void skip_ascii_blanks(std::string_view text, std::size_t& at) {
+    while (at < text.size() && is_ascii_blank(text[at])) {
         ++at;
     }
 }
@@ -195,10 +194,10 @@ std::optional<std::string> string_literal(std::string_view text, std::size_t& at
 
 // "=" that assigns, not "==" that compares; moves `at` past it.
 bool assignment(std::string_view text, std::size_t& at) {
-    skip_blanks(text, at);
+    skip_ascii_blanks(text, at);
     if (at < text.size() && text[at] == '=' && (at + 1 == text.size() || text[at + 1] != '=')) {
         ++at;
-        skip_blanks(text, at);
+        skip_ascii_blanks(text, at);
         return true;
     }
     return false;
@@ -252,11 +251,11 @@ std::optional<std::string> relocation_at(std::string_view text, std::size_t at) 
     if (next < text.size() && is_identifier_char(text[next])) {
         return std::nullopt;  // "locationbar"
     }
-    skip_blanks(text, next);
+    skip_ascii_blanks(text, next);
     bool call = false;
     if (next < text.size() && text[next] == '.') {
         ++next;
-        skip_blanks(text, next);
+        skip_ascii_blanks(text, next);
         const std::string_view member = text.substr(next);
         std::size_t length = 0;
         while (length < member.size() && is_identifier_char(member[length])) {
@@ -265,12 +264,12 @@ std::optional<std::string> relocation_at(std::string_view text, std::size_t at) 
         const std::string_view name = member.substr(0, length);
         next += length;
         if (name == "replace" || name == "assign") {
-            skip_blanks(text, next);
+            skip_ascii_blanks(text, next);
             if (next >= text.size() || text[next] != '(') {
                 return std::nullopt;
             }
             ++next;
-            skip_blanks(text, next);
+            skip_ascii_blanks(text, next);
             call = true;
         } else if (name != "href" || !assignment(text, next)) {
             return std::nullopt;
@@ -283,7 +282,7 @@ std::optional<std::string> relocation_at(std::string_view text, std::size_t at) 
         return std::nullopt;
     }
     if (call) {
-        skip_blanks(text, next);
+        skip_ascii_blanks(text, next);
         if (next >= text.size() || text[next] != ')') {
             return std::nullopt;
         }

@@ -4,9 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/ascii_text.h"
 #include "cli/html_tag.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora::cli {
 namespace {
@@ -48,7 +47,7 @@ bool runs_as_javascript(std::string_view start_tag_after_name) {
         return true;
     }
     const std::string essence =
-        type ? std::string(trim_blanks(*type)) : "text/" + std::string(*language);
+        type ? std::string(trim_ascii_blanks(*type)) : "text/" + std::string(*language);
     if (equal_ignoring_ascii_case(essence, "module")) {
         return true;
     }

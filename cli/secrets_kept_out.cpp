@@ -3,8 +3,7 @@
 #include <array>
 #include <map>
 
-#include "cli/ascii_text.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora::cli {
 namespace {
@@ -29,7 +28,7 @@ Secret secret_of(std::string_view name) {
 
 // "name=value" as "name=<kept out>"; a pair without a name is all value.
 std::string pair_kept_out(std::string_view pair) {
-    const std::string_view trimmed = trim_blanks(pair);
+    const std::string_view trimmed = trim_ascii_blanks(pair);
     const std::size_t equals = trimmed.find('=');
     if (equals == std::string_view::npos) {
         return std::string(kKeptOut);
@@ -49,9 +48,9 @@ std::string header_line_kept_out(std::string_view line) {
     if (colon == std::string_view::npos) {
         return std::string(line);
     }
-    const std::string_view name = trim_blanks(line.substr(0, colon));
+    const std::string_view name = trim_ascii_blanks(line.substr(0, colon));
     const Secret secret = secret_of(name);
-    const std::string_view value = trim_blanks(line.substr(colon + 1));
+    const std::string_view value = trim_ascii_blanks(line.substr(colon + 1));
     if (secret == Secret::none || value.empty()) {
         return std::string(line);
     }

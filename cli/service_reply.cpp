@@ -5,8 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/ascii_text.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "text/control_escape.h"
 #include "text/web_address.h"
 
@@ -16,8 +15,8 @@ namespace {
 // The first line of the trimmed text, as a reason shows it: control characters escaped,
 // cut short where it runs long (an HTML page).
 std::string first_line(std::string_view text) {
-    text = trim_blanks(text);
-    text = trim_blanks(text.substr(0, std::min(text.find_first_of("\r\n"), text.size())));
+    text = trim_ascii_blanks(text);
+    text = trim_ascii_blanks(text.substr(0, std::min(text.find_first_of("\r\n"), text.size())));
     return escape_and_cut(text, kReasonTextBytes);
 }
 
@@ -98,7 +97,7 @@ std::string refusal(int status, std::string_view text) {
 }
 
 ShortLinkReading reading_of(int status, std::string_view candidate, std::string_view text) {
-    const std::string_view link = trim_blanks(candidate);
+    const std::string_view link = trim_ascii_blanks(candidate);
     if (success(status) && is_one_web_address(link)) {
         return {std::string(link), std::nullopt};
     }
@@ -110,7 +109,8 @@ ShortLinkReading reading_of(int status, std::string_view candidate, std::string_
 bool is_one_web_address(std::string_view text) {
     // No control character either: C1 and bidirectional controls included, a link that
     // holds one would show as something else than it is.
-    if (text.empty() || std::any_of(text.begin(), text.end(), is_blank) || holds_controls(text)) {
+    if (text.empty() || std::any_of(text.begin(), text.end(), is_ascii_blank) ||
+        holds_controls(text)) {
         return false;
     }
     if (!starts_with_ignoring_ascii_case(text, "http://") &&
@@ -137,7 +137,7 @@ ShortLinkReading read_keyed_reply(int status, std::string_view text) {
 }
 
 ShortLinkReading read_cut_link(int status, std::string_view link, std::string_view page) {
-    if (success(status) && trim_blanks(link).empty()) {
+    if (success(status) && trim_ascii_blanks(link).empty()) {
         return {{}, "no short link in the page (HTTP " + std::to_string(status) + ")"};
     }
     return reading_of(status, link, page);

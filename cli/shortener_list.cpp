@@ -4,9 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/ascii_text.h"
 #include "cli/data_files.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora::cli {
 namespace {
@@ -42,7 +41,7 @@ ShortenerList ShortenerList::from_text(std::string_view text, std::string& error
     std::size_t number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = trim_blanks(text.substr(0, end));
+        const std::string_view line = trim_ascii_blanks(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         ++number;
         if (line.empty() || line.starts_with('#')) {

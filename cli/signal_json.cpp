@@ -1,6 +1,6 @@
 #include "cli/signal_json.h"
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora::cli {
 

@@ -2,11 +2,11 @@
 // absolute address made of it. Input: the page.
 #include <string>
 
-#include "cli/ascii_text.h"
 #include "cli/canonical_link.h"
 #include "cli/chain_follower.h"
 #include "cli/hop.h"
 #include "fuzz/fuzz_input.h"
+#include "platform/charset/ascii.h"
 #include "text/control_escape.h"
 
 using brevora::fuzz::check;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto link = brevora::cli::canonical_link(page);
     if (link) {
         check(!link->empty(), "a canonical address is never empty");
-        check(brevora::cli::trim_blanks(*link) == *link, "a canonical address has no blank ends");
+        check(brevora::trim_ascii_blanks(*link) == *link, "a canonical address has no blank ends");
         check(
             read.find('&') != std::string_view::npos || read.find(*link) != std::string_view::npos,
             "a canonical address without references is a part of the page");

@@ -6,7 +6,7 @@
 
 #include "net/http_method.h"
 #include "net/request_headers.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/charset/unicode.h"
 #include "platform/http/header_text.h"
 #include "platform/http/request_options.h"
@@ -15,7 +15,7 @@
 namespace brevora {
 namespace {
 
-std::string_view trim_blanks(std::string_view text) {
+std::string_view trim_spaces_and_tabs(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -109,7 +109,8 @@ std::string field_value(std::string_view head, std::string_view name) {
         if (colon != name.size() || !equal_ignoring_ascii_case(line.substr(0, colon), name)) {
             continue;
         }
-        return unicode_to_utf8(curl::decode_header_text(trim_blanks(line.substr(colon + 1))));
+        return unicode_to_utf8(
+            curl::decode_header_text(trim_spaces_and_tabs(line.substr(colon + 1))));
     }
     return {};
 }

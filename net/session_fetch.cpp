@@ -6,7 +6,7 @@
 #include "net/event_pump.h"
 #include "net/http_method.h"
 #include "net/response_text.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/charset/codepage.h"
 #include "platform/http/http_limits.h"
 #include "platform/http/request_options.h"

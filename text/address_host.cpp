@@ -3,15 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "text/text_primitives.h"
 
 namespace brevora {
 namespace {
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 std::string_view last_label(std::string_view domain) {
     if (domain.ends_with('.') && domain.size() > 1) {
@@ -69,11 +65,11 @@ std::optional<std::string> ipv6_serialised(std::string_view text) {
                     }
                     ++p;
                 }
-                if (!is_digit(at(p))) {
+                if (!is_ascii_digit(at(p))) {
                     return std::nullopt;
                 }
                 std::optional<unsigned> part;
-                while (is_digit(at(p))) {
+                while (is_ascii_digit(at(p))) {
                     const auto number = static_cast<unsigned>(at(p) - '0');
                     if (!part) {
                         part = number;
@@ -164,7 +160,7 @@ bool ends_in_a_number(std::string_view domain) {
     }
     bool digits = true;
     for (const char c : last) {
-        digits = digits && is_digit(c);
+        digits = digits && is_ascii_digit(c);
     }
     if (digits) {
         return true;

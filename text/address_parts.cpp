@@ -5,16 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/charset/ascii.h"
+
 namespace brevora {
 namespace {
-
-char lower_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 enum class PartBase { decimal, octal, hex };
 
@@ -22,7 +16,7 @@ enum class PartBase { decimal, octal, hex };
 std::optional<std::uint64_t> ipv4_part(std::string_view part, PartBase& base) {
     base = PartBase::decimal;
     unsigned radix = 10;
-    if (part.size() >= 2 && part[0] == '0' && lower_ascii(part[1]) == 'x') {
+    if (part.size() >= 2 && part[0] == '0' && ascii_lowercase(part[1]) == 'x') {
         part.remove_prefix(2);
         base = PartBase::hex;
         radix = 16;
@@ -34,10 +28,10 @@ std::optional<std::uint64_t> ipv4_part(std::string_view part, PartBase& base) {
     std::uint64_t value = 0;
     for (const char c : part) {
         unsigned digit = 0;
-        if (is_digit(c)) {
+        if (is_ascii_digit(c)) {
             digit = static_cast<unsigned>(c - '0');
-        } else if (radix == 16 && lower_ascii(c) >= 'a' && lower_ascii(c) <= 'f') {
-            digit = static_cast<unsigned>(lower_ascii(c) - 'a' + 10);
+        } else if (radix == 16 && ascii_lowercase(c) >= 'a' && ascii_lowercase(c) <= 'f') {
+            digit = static_cast<unsigned>(ascii_lowercase(c) - 'a' + 10);
         } else {
             return std::nullopt;
         }

@@ -1,6 +1,6 @@
 #include "text/address_pieces.h"
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "text/text_primitives.h"
 
 namespace brevora {

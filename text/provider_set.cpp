@@ -1,9 +1,8 @@
 #include "text/provider_set.h"
 
 #include <algorithm>
-#include <cctype>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora {
 namespace {
@@ -104,7 +103,7 @@ std::string required_text(std::string_view pattern) {
             // text of the address: everything that may belong to it is passed over.
             if (!punctuation) {
                 while (next < pattern.size() &&
-                       (std::isalnum(static_cast<unsigned char>(pattern[next])) != 0 ||
+                       (is_ascii_alphanumeric(pattern[next]) ||
                         std::string_view("{}<>_").find(pattern[next]) != std::string_view::npos)) {
                     ++next;
                 }

@@ -3,22 +3,13 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/icu/host_names.h"
 #include "text/address_host.h"
 #include "text/address_pieces.h"
 
 namespace brevora {
 namespace {
-
-// Do not use the <cctype> functions: they follow the locale.
-bool is_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The percent-encode sets, one bit per ASCII byte; every byte of 0x80 and above is in all.
 using ByteSet = std::array<bool, 128>;
@@ -234,7 +225,7 @@ std::optional<WebAddress> Reader::run() {
 bool Reader::step(int c) {
     switch (state_) {
         case State::scheme_start:
-            if (c != kEnd && is_alpha(static_cast<char>(c))) {
+            if (c != kEnd && is_ascii_alpha(static_cast<char>(c))) {
                 buffer_.push_back(ascii_lowercase(static_cast<char>(c)));
                 state_ = State::scheme;
             } else {
@@ -243,8 +234,9 @@ bool Reader::step(int c) {
             }
             return true;
         case State::scheme:
-            if (c != kEnd && (is_alpha(static_cast<char>(c)) || is_digit(static_cast<char>(c)) ||
-                              c == '+' || c == '-' || c == '.')) {
+            if (c != kEnd &&
+                (is_ascii_alpha(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)) ||
+                 c == '+' || c == '-' || c == '.')) {
                 buffer_.push_back(ascii_lowercase(static_cast<char>(c)));
             } else if (c == ':') {
                 url_.scheme = std::move(buffer_);
@@ -407,7 +399,7 @@ bool Reader::authority_step(int c) {
         return true;
     }
     // The port.
-    if (c != kEnd && is_digit(static_cast<char>(c))) {
+    if (c != kEnd && is_ascii_digit(static_cast<char>(c))) {
         buffer_.push_back(static_cast<char>(c));
         return true;
     }

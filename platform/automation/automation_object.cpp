@@ -2,7 +2,7 @@
 
 #include "platform/automation/automation_error.h"
 #include "platform/automation/automation_registry.h"
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora {
 

@@ -1,6 +1,6 @@
 #include "platform/charset/charset_labels.h"
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora {
 namespace {

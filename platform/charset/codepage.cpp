@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/charset/code_points.h"
 #include "platform/charset/iconv_converter.h"
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringDecoder>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/http/cookie_jar.h"
 #include "platform/http/curl_url.h"
 #include "platform/http/request_options.h"

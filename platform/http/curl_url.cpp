@@ -5,7 +5,7 @@
 #include <charconv>
 #include <memory>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora::curl {
 namespace {

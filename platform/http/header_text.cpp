@@ -1,6 +1,6 @@
 #include "platform/http/header_text.h"
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/charset/codepage.h"
 #include "platform/charset/unicode.h"
 

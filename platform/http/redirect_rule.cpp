@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora::curl {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 #include "platform/http/curl_url.h"
 #include "platform/http/redirect_rule.h"
 

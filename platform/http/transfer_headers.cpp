@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform/charset/ascii_case.h"
+#include "platform/charset/ascii.h"
 
 namespace brevora::curl {
 namespace {
