@@ -219,17 +219,17 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
     InputReader reader(inputs, 4 * workers, [&loop] { loop.wake(); });
 
     SeenInputs seen;
-    std::deque<Owed> window;
-    std::size_t waiting_bytes = 0;  // of the records finished in the window
+    std::deque<Owed> records_owed;
+    std::size_t waiting_bytes = 0;  // of the records owed that are finished
     std::size_t handed_out = 0;
     bool stopped = false;
     for (;;) {
         // Records first: a stopped sink takes no further input, and room made in the
-        // window is taken up before the loop waits.
+        // records owed is taken up before the loop waits.
         bool handed = false;
-        while (!stopped && !window.empty() && window.front().job->done) {
-            Owed owed = std::move(window.front());
-            window.pop_front();
+        while (!stopped && !records_owed.empty() && records_owed.front().job->done) {
+            Owed owed = std::move(records_owed.front());
+            records_owed.pop_front();
             Job& job = *owed.job;
             const std::size_t repeat_bytes = kEntryBytes + owed.input.size();
             bool more = true;
@@ -253,7 +253,7 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
         if (handed) {
             idle();
         }
-        while (!stopped && room(loop.unfinished()) && window.size() < kWaitingRecords &&
+        while (!stopped && room(loop.unfinished()) && records_owed.size() < kWaitingRecords &&
                waiting_bytes < kWaitingBytes) {
             std::optional<InputItem> item = reader.take();
             if (!item) {
@@ -265,17 +265,17 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
                 job->record.error = job->item.error;
                 job->done = true;
                 waiting_bytes += record_bytes(job->record);
-                window.push_back({job, job->item.text, true});
+                records_owed.push_back({job, job->item.text, true});
                 continue;
             }
             if (JobPointer earlier = seen.find(item->key)) {
                 waiting_bytes += kEntryBytes + item->text.size();
-                window.push_back({std::move(earlier), std::move(item->text), false});
+                records_owed.push_back({std::move(earlier), std::move(item->text), false});
                 continue;
             }
             auto job = std::make_shared<Job>(std::move(*item));
             seen.remember(job);
-            window.push_back({job, job->item.text, true});
+            records_owed.push_back({job, job->item.text, true});
             loop.post([&work, &waiting_bytes, job] {
                 job->record = work(job->item);
                 // What a repeat is told by is the key; the reading was for the work.
@@ -284,12 +284,12 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
                 waiting_bytes += record_bytes(job->record);
             });
         }
-        if (loop.unfinished() == 0 && (stopped || (window.empty() && reader.exhausted()))) {
+        if (loop.unfinished() == 0 && (stopped || (records_owed.empty() && reader.exhausted()))) {
             return handed_out;
         }
         // A record that needs no work (a repeat of a finished input, an input with an
         // error) goes out without waiting for anything.
-        if (!stopped && !window.empty() && window.front().job->done) {
+        if (!stopped && !records_owed.empty() && records_owed.front().job->done) {
             continue;
         }
         loop.run_once();

@@ -64,8 +64,8 @@ void read_answer(HopAnswer& answer, const std::string& head) {
                         [&](const std::string& other) { return other != locations.front(); });
     }
     answer.refresh = field_bytes(head, "Refresh");
-    answer.content_type = field_value(head, "Content-Type");
-    answer.retry_after = field_value(head, "Retry-After");
+    answer.content_type = header_field_value(head, "Content-Type");
+    answer.retry_after = header_field_value(head, "Retry-After");
 }
 
 }  // namespace

@@ -229,9 +229,9 @@ bool on_a_window_object(std::string_view text, std::size_t at) {
 
 // Whether the line before `at` holds "//" that is no part of an address ("http://").
 bool in_line_comment(std::string_view text, std::size_t at) {
-    const std::size_t window = at > kCommentLookBack ? at - kCommentLookBack : 0;
-    const std::size_t line = text.substr(window, at - window).rfind('\n');
-    const std::size_t from = line == std::string_view::npos ? window : window + line + 1;
+    const std::size_t look_from = at > kCommentLookBack ? at - kCommentLookBack : 0;
+    const std::size_t line = text.substr(look_from, at - look_from).rfind('\n');
+    const std::size_t from = line == std::string_view::npos ? look_from : look_from + line + 1;
     const std::string_view before = text.substr(0, at);
     for (std::size_t i = before.find("//", from); i != std::string_view::npos;
          i = before.find("//", i + 2)) {

@@ -103,7 +103,7 @@ curl::TransferResult perform_page_request(std::string_view url, const PageOption
     return curl::perform(request.transfer);
 }
 
-std::string field_value(std::string_view head, std::string_view name) {
+std::string header_field_value(std::string_view head, std::string_view name) {
     for (std::string_view line : split(curl::header_lines(head), "\r\n")) {
         const std::size_t colon = line.find(':');
         if (colon != name.size() || !equal_ignoring_ascii_case(line.substr(0, colon), name)) {

@@ -62,6 +62,6 @@ curl::TransferResult perform_page_request(std::string_view url, const PageOption
 // (status line first), as UTF-8, without the spaces and tabs around it: a field value
 // never begins or ends with them. A line that is no valid UTF-8 is read in the code page,
 // as the window reads it. Empty when no field has that name.
-std::string field_value(std::string_view head, std::string_view name);
+std::string header_field_value(std::string_view head, std::string_view name);
 
 }  // namespace brevora

@@ -90,9 +90,9 @@ void write_output(T* output, T value) {
 
 // One call's handles and bookkeeping. The handles close in the order request, connection,
 // session; the events owed for the calls that succeeded are processed before that.
-class Exchange {
+class SessionCall {
 public:
-    explicit Exchange(const SessionOptions& options) : options_(options) {}
+    explicit SessionCall(const SessionOptions& options) : options_(options) {}
 
     winhttp::Session session{};
     winhttp::Connection connection{};
@@ -185,104 +185,104 @@ bool query_head(const winhttp::Request& request, Text& head) {
 Text session_fetch(std::string_view url, const SessionOptions& options) {
     // Constructed first and destroyed last, so one initialisation brackets the whole call.
     RegexObject regex;
-    Exchange exchange(options);
+    SessionCall call(options);
     const CookieText cookies = options.cookies != nullptr ? *options.cookies : CookieText{};
 
     if (!winhttp::check_platform()) {
-        return exchange.unwind(Failure::no_platform);
+        return call.unwind(Failure::no_platform);
     }
-    exchange.succeeded();
+    call.succeeded();
 
     winhttp::UrlComponents parts;
     if (!winhttp::crack_url(wide(url), parts)) {
-        return exchange.unwind(Failure::bad_url);
+        return call.unwind(Failure::bad_url);
     }
-    exchange.succeeded();
+    call.succeeded();
     const bool secure = parts.scheme == winhttp::Scheme::https;
     const std::u16string object_name = parts.path.empty() ? u"/" : parts.path + parts.extra_info;
 
-    exchange.session =
+    call.session =
         options.proxy.empty()
             ? winhttp::open_session(winhttp::AccessType::no_proxy, u"")
             : winhttp::open_session(winhttp::AccessType::named_proxy,
                                     wide(secure ? options.proxy : "http=" + options.proxy));
-    if (!exchange.session) {
-        return exchange.unwind(Failure::no_session);
+    if (!call.session) {
+        return call.unwind(Failure::no_session);
     }
-    exchange.succeeded();
+    call.succeeded();
 
-    exchange.connection = winhttp::connect(exchange.session, parts.host, parts.port);
-    if (!exchange.connection) {
-        return exchange.unwind(Failure::no_connection);
+    call.connection = winhttp::connect(call.session, parts.host, parts.port);
+    if (!call.connection) {
+        return call.unwind(Failure::no_connection);
     }
-    exchange.succeeded();
+    call.succeeded();
 
-    exchange.request = winhttp::open_request(
-        exchange.connection, wide(http_method_text(options.method)), object_name, secure);
-    if (!exchange.request) {
-        return exchange.unwind(Failure::no_request);
+    call.request = winhttp::open_request(call.connection, wide(http_method_text(options.method)),
+                                         object_name, secure);
+    if (!call.request) {
+        return call.unwind(Failure::no_request);
     }
-    exchange.succeeded();
-    const winhttp::Request& request = exchange.request;
+    call.succeeded();
+    const winhttp::Request& request = call.request;
 
     const int timeout = timeout_ms(options.timeout_seconds);
     if (!winhttp::set_timeouts(request, timeout, timeout, timeout, timeout)) {
-        return exchange.unwind(Failure::timeouts_refused);
+        return call.unwind(Failure::timeouts_refused);
     }
-    exchange.succeeded();
+    call.succeeded();
 
     if (!options.user_name.empty() && !options.password.empty() &&
         !winhttp::set_credentials(request, winhttp::AuthTarget::server, wide(options.user_name),
                                   wide(options.password))) {
-        return exchange.abandon(Failure::credentials_refused);
+        return call.abandon(Failure::credentials_refused);
     }
     if (!options.proxy_user.empty() && !options.proxy_password.empty() &&
         !winhttp::set_credentials(request, winhttp::AuthTarget::proxy, wide(options.proxy_user),
                                   wide(options.proxy_password))) {
-        return exchange.abandon(Failure::credentials_refused);
+        return call.abandon(Failure::credentials_refused);
     }
     // The layer's own cookie handling stays off also when the caller sends cookies: only
     // the caller's jar travels, and nothing from one exchange leaks into another.
     if (!winhttp::set_option(request, winhttp::Option::disable_feature, winhttp::kDisableCookies)) {
-        return exchange.abandon(Failure::cookie_option_refused);
+        return call.abandon(Failure::cookie_option_refused);
     }
     if (!options.verify_certificates &&
         !winhttp::set_option(request, winhttp::Option::security_flags,
                              winhttp::kIgnoreCertificateErrors)) {
-        return exchange.abandon(Failure::certificate_option_refused);
+        return call.abandon(Failure::certificate_option_refused);
     }
     if (options.no_redirect && !winhttp::set_option(request, winhttp::Option::disable_feature,
                                                     winhttp::kDisableRedirects)) {
-        return exchange.abandon(Failure::redirect_option_refused);
+        return call.abandon(Failure::redirect_option_refused);
     }
 
     const HeaderText headers =
         session_request_headers(options.headers, options.method, cookies,
                                 options.add_default_headers, options.normalise_header_names);
     if (!winhttp::add_request_headers(request, wide(headers))) {
-        return exchange.unwind(Failure::headers_refused);
+        return call.unwind(Failure::headers_refused);
     }
-    exchange.succeeded();
+    call.succeeded();
 
     const Bytes body =
         options.body_bytes.empty() ? bytes_from_text(options.body_text) : options.body_bytes;
     const bool sent = winhttp::send_request(request, body);
     write_output(options.failure, winhttp::transfer_failure(request));
     if (!sent) {
-        return exchange.unwind(Failure::send_failed);
+        return call.unwind(Failure::send_failed);
     }
-    exchange.succeeded();
+    call.succeeded();
 
     if (!winhttp::receive_response(request)) {
-        return exchange.unwind(Failure::no_response);
+        return call.unwind(Failure::no_response);
     }
-    exchange.succeeded();
+    call.succeeded();
 
     Bytes response_body = read_body(request, options);
 
     Text head;
     if (!query_head(request, head)) {
-        return exchange.finish();
+        return call.finish();
     }
     write_output(options.status_text, status_text_of(head));
 
@@ -303,7 +303,7 @@ Text session_fetch(std::string_view url, const SessionOptions& options) {
 
     Text result = decode_response_text(response_body, regex);
     write_output(options.response_body, std::move(response_body));
-    return exchange.finish(std::move(result));
+    return call.finish(std::move(result));
 }
 
 }  // namespace brevora

@@ -68,11 +68,11 @@ std::vector<std::string_view> query_fields(std::string_view query) {
     }
 }
 
-std::string_view field_name(std::string_view field) {
+std::string_view query_field_name(std::string_view field) {
     return field.substr(0, field.find('='));
 }
 
-std::string_view field_value(std::string_view field) {
+std::string_view query_field_value(std::string_view field) {
     const std::size_t equals = field.find('=');
     return equals == std::string_view::npos ? std::string_view{} : field.substr(equals + 1);
 }

@@ -27,8 +27,8 @@ std::optional<AddressPieces> address_pieces(std::string_view address);
 std::vector<std::string_view> query_fields(std::string_view query);
 
 // The name of one field (before the first "="), and its value (after it; empty when none).
-std::string_view field_name(std::string_view field);
-std::string_view field_value(std::string_view field);
+std::string_view query_field_name(std::string_view field);
+std::string_view query_field_value(std::string_view field);
 
 // Percent-decoded bytes; with plus_is_space a "+" is a space, as in a form's query. A "%"
 // not followed by two hex digits stays as it is.

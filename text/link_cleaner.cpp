@@ -107,7 +107,7 @@ std::string kept_fields(std::string_view part, Unwanted unwanted,
     std::string kept;
     bool any_removed = false;
     for (const std::string_view field : query_fields(part)) {
-        if (!field.empty() && unwanted(field_name(field))) {
+        if (!field.empty() && unwanted(query_field_name(field))) {
             removed.emplace_back(field);
             any_removed = true;
             continue;

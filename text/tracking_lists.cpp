@@ -150,8 +150,8 @@ std::optional<std::string> unwrap_once(const WrapperLinks& wrappers, std::string
             continue;
         }
         for (const std::string_view field : query_fields(*parts->query)) {
-            if (equal_ignoring_ascii_case(field_name(field), link.parameter)) {
-                if (auto target = carried_address(field_value(field))) {
+            if (equal_ignoring_ascii_case(query_field_name(field), link.parameter)) {
+                if (auto target = carried_address(query_field_value(field))) {
                     return target;
                 }
             }

@@ -182,10 +182,10 @@ TransferResult perform(const TransferRequest& request) {
         result.failure = TransferFailure::refused_request;
         return result;
     }
-    Exchange exchange{request, result, handle.get(), false, false,
-                      0,       0,      Clock::now(), false, false};
+    PerformState state{request, result, handle.get(), false, false,
+                       0,       0,      Clock::now(), false, false};
     std::vector<RefererLine> referers = prepare_referers(server_headers.get());
-    exchange.referers = &referers;
+    state.referers = &referers;
     Options options(handle.get());
     options.set(CURLOPT_URL, request.url.c_str());
     options.set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -195,16 +195,16 @@ TransferResult perform(const TransferRequest& request) {
     options.set(CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     options.set(CURLOPT_MAXREDIRS, kMaxRedirects);
     options.set(CURLOPT_HEADERFUNCTION, on_header);
-    options.set(CURLOPT_HEADERDATA, &exchange);
+    options.set(CURLOPT_HEADERDATA, &state);
     options.set(CURLOPT_WRITEFUNCTION, on_body);
-    options.set(CURLOPT_WRITEDATA, &exchange);
+    options.set(CURLOPT_WRITEDATA, &state);
     options.set(CURLOPT_PREREQFUNCTION, on_request_ready);
-    options.set(CURLOPT_PREREQDATA, &exchange);
+    options.set(CURLOPT_PREREQDATA, &state);
     options.set(CURLOPT_XFERINFOFUNCTION, on_progress);
-    options.set(CURLOPT_XFERINFODATA, &exchange);
+    options.set(CURLOPT_XFERINFODATA, &state);
     options.set(CURLOPT_NOPROGRESS, 0L);
     options.set(CURLOPT_OPENSOCKETFUNCTION, on_open_socket);
-    options.set(CURLOPT_OPENSOCKETDATA, &exchange);
+    options.set(CURLOPT_OPENSOCKETDATA, &state);
     options.set(CURLOPT_SSL_VERIFYPEER, request.verify_peer ? 1L : 0L);
     options.set(CURLOPT_SSL_VERIFYHOST, request.verify_host ? 2L : 0L);
     // An empty proxy and an empty no-proxy list also shut out the proxy variables of the
@@ -218,7 +218,7 @@ TransferResult perform(const TransferRequest& request) {
         options.set(CURLOPT_PROXY, proxy.c_str());
     } else if (environment_names_proxy()) {
         options.set(CURLOPT_DEBUGFUNCTION, on_debug);
-        options.set(CURLOPT_DEBUGDATA, &exchange);
+        options.set(CURLOPT_DEBUGDATA, &state);
         options.set(CURLOPT_VERBOSE, 1L);
     }
     if (request.no_proxy) {
@@ -256,8 +256,8 @@ TransferResult perform(const TransferRequest& request) {
     if (request.cookies != nullptr) {
         keep_cookies(handle.get(), *request.cookies);
     }
-    result.outcome = classify(code, exchange);
-    result.failure = failure_of(code, result.outcome, exchange);
+    result.outcome = classify(code, state);
+    result.failure = failure_of(code, result.outcome, state);
     if (result.outcome == Outcome::complete || result.outcome == Outcome::body_failed) {
         curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &result.status);
     } else {

@@ -71,12 +71,12 @@ bool same_origin(const std::optional<HttpUrl>& a, const std::optional<HttpUrl>& 
 
 // Before each hop's request is written: the whole Referer to the request's own origin,
 // the cut one anywhere else.
-void choose_referer(const Exchange& exchange, RefererLine& referer) {
+void choose_referer(const PerformState& state, RefererLine& referer) {
     const char* hop = nullptr;
-    curl_easy_getinfo(exchange.handle, CURLINFO_EFFECTIVE_URL, &hop);
+    curl_easy_getinfo(state.handle, CURLINFO_EFFECTIVE_URL, &hop);
     const auto hop_origin = hop != nullptr ? origin_of(hop) : std::nullopt;
     std::string_view line = "Referer:";  // libcurl then sends no such line
-    if (same_origin(hop_origin, origin_of(exchange.request.url))) {
+    if (same_origin(hop_origin, origin_of(state.request.url))) {
         line = referer.whole;
     } else if (!referer.cut.empty() && hop_origin && (hop_origin->secure || !referer.secure_cut)) {
         line = referer.cut;
@@ -119,15 +119,15 @@ std::vector<RefererLine> prepare_referers(curl_slist* list) {
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& exchange = *static_cast<Exchange*>(user);
+    auto& state = *static_cast<PerformState*>(user);
     const std::size_t total = size * count;
-    exchange.last_activity = Clock::now();
+    state.last_activity = Clock::now();
     std::string_view line(data, total);
     if (line.starts_with("HTTP/")) {  // a new response: a redirect target or after a 1xx
-        exchange.result.head.clear();
-        exchange.result.body.clear();
-        exchange.head_complete = false;
-    } else if (exchange.head_complete) {
+        state.result.head.clear();
+        state.result.body.clear();
+        state.head_complete = false;
+    } else if (state.head_complete) {
         return total;  // trailers of a chunked body are no part of the head
     }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
@@ -137,60 +137,60 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         return 0;
     }
     if (!line.empty()) {
-        exchange.result.head.append(line).append("\r\n");
+        state.result.head.append(line).append("\r\n");
         return total;
     }
-    const long status = status_of(exchange.result.head);
+    const long status = status_of(state.result.head);
     if (status >= 100 && status < 200) {
         return total;  // an interim response; the real one follows
     }
-    exchange.head_complete = true;
+    state.head_complete = true;
     const bool redirect_followed =
-        exchange.request.follow_redirects && answer_redirects(status, exchange.result.head);
+        state.request.follow_redirects && answer_redirects(status, state.result.head);
     if (redirect_followed) {
-        exchange.connected = false;  // until the next hop's connection stands
-        exchange.result.redirected = true;
+        state.connected = false;  // until the next hop's connection stands
+        state.result.redirected = true;
     }
     curl_off_t announced = -1;
-    curl_easy_getinfo(exchange.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (exchange.request.method != "HEAD" && !redirect_followed && announced > 0 &&
-        !exchange.request.keep_body_prefix &&
-        static_cast<std::uint64_t>(announced) > exchange.request.max_body_bytes) {
+    curl_easy_getinfo(state.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (state.request.method != "HEAD" && !redirect_followed && announced > 0 &&
+        !state.request.keep_body_prefix &&
+        static_cast<std::uint64_t>(announced) > state.request.max_body_bytes) {
         return 0;  // refuse a body announced too large before any of it is read
     }
-    if (exchange.request.method != "HEAD" && !redirect_followed && announced > 0) {
+    if (state.request.method != "HEAD" && !redirect_followed && announced > 0) {
         // One buffer of the announced size: no regrowth, no assembly from blocks later.
-        exchange.result.body.expect(static_cast<std::size_t>(std::min<std::uint64_t>(
-            static_cast<std::uint64_t>(announced), exchange.request.max_body_bytes)));
+        state.result.body.expect(static_cast<std::size_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(announced), state.request.max_body_bytes)));
     }
     return total;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& exchange = *static_cast<Exchange*>(user);
+    auto& state = *static_cast<PerformState*>(user);
     const std::size_t total = size * count;
-    exchange.last_activity = Clock::now();
-    BodyBuffer& body = exchange.result.body;
-    const std::size_t room = exchange.request.max_body_bytes - body.size();
+    state.last_activity = Clock::now();
+    BodyBuffer& body = state.result.body;
+    const std::size_t room = state.request.max_body_bytes - body.size();
     body.append(reinterpret_cast<const std::uint8_t*>(data), std::min(total, room));
-    if (total > room && exchange.request.keep_body_prefix) {
-        exchange.body_prefix_kept = true;
+    if (total > room && state.request.keep_body_prefix) {
+        state.body_prefix_kept = true;
     }
     return total <= room ? total : CURL_WRITEFUNC_ERROR;
 }
 
 int on_request_ready(void* user, char*, char*, int, int) {
-    auto& exchange = *static_cast<Exchange*>(user);
-    exchange.connected = true;
-    exchange.head_complete = false;
-    exchange.uploaded = 0;
-    exchange.downloaded = 0;
-    exchange.last_activity = Clock::now();
-    exchange.result.head.clear();
-    exchange.result.body.clear();
-    if (exchange.referers != nullptr) {
-        for (RefererLine& referer : *exchange.referers) {
-            choose_referer(exchange, referer);
+    auto& state = *static_cast<PerformState*>(user);
+    state.connected = true;
+    state.head_complete = false;
+    state.uploaded = 0;
+    state.downloaded = 0;
+    state.last_activity = Clock::now();
+    state.result.head.clear();
+    state.result.body.clear();
+    if (state.referers != nullptr) {
+        for (RefererLine& referer : *state.referers) {
+            choose_referer(state, referer);
         }
     }
     return CURL_PREREQFUNC_OK;
@@ -201,28 +201,28 @@ int on_request_ready(void* user, char*, char*, int, int) {
 // ended here: libcurl's own low-speed check averages over seconds and lets a server that
 // sent a little and then fell silent hold the exchange much longer.
 int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
-    auto& exchange = *static_cast<Exchange*>(user);
+    auto& state = *static_cast<PerformState*>(user);
     const auto now = Clock::now();
-    if (downloaded != exchange.downloaded || uploaded != exchange.uploaded) {
-        exchange.downloaded = downloaded;
-        exchange.uploaded = uploaded;
-        exchange.last_activity = now;
+    if (downloaded != state.downloaded || uploaded != state.uploaded) {
+        state.downloaded = downloaded;
+        state.uploaded = uploaded;
+        state.last_activity = now;
         return 0;
     }
-    const Timeouts& timeouts = exchange.request.timeouts;
-    const int limit_ms = exchange.sending_body() ? timeouts.send_ms : timeouts.receive_ms;
-    if (!exchange.connected || limit_ms <= 0 ||
-        now - exchange.last_activity <= std::chrono::milliseconds(limit_ms)) {
+    const Timeouts& timeouts = state.request.timeouts;
+    const int limit_ms = state.sending_body() ? timeouts.send_ms : timeouts.receive_ms;
+    if (!state.connected || limit_ms <= 0 ||
+        now - state.last_activity <= std::chrono::milliseconds(limit_ms)) {
         return 0;
     }
-    exchange.stalled = true;
+    state.stalled = true;
     return 1;
 }
 
 curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
     const curl_socket_t opened = ::socket(address->family, address->socktype, address->protocol);
     if (opened == CURL_SOCKET_BAD) {
-        static_cast<Exchange*>(user)->socket_error = errno;
+        static_cast<PerformState*>(user)->socket_error = errno;
     }
     return opened;
 }
@@ -237,7 +237,7 @@ int on_debug(CURL*, curl_infotype type, char* data, std::size_t size, void* user
     const std::string_view text(data, size);
     if (text.starts_with(kUses) &&
         !starts_with_ignoring_ascii_case(text.substr(kUses.size()), "no_proxy")) {
-        static_cast<Exchange*>(user)->environment_proxy = true;
+        static_cast<PerformState*>(user)->environment_proxy = true;
     }
     return 0;
 }
@@ -256,35 +256,35 @@ bool environment_names_proxy() {
 // The one place where libcurl's result codes become outcomes. What matters is how far the
 // exchange got: a failure before a connection stood for the request (bad address,
 // resolve, connect, proxy, TLS, certificate) is not_sent whatever its code.
-Outcome classify(CURLcode code, const Exchange& exchange) {
-    if (code == CURLE_OK || exchange.body_prefix_kept) {
-        return exchange.head_complete ? Outcome::complete : Outcome::no_response;
+Outcome classify(CURLcode code, const PerformState& state) {
+    if (code == CURLE_OK || state.body_prefix_kept) {
+        return state.head_complete ? Outcome::complete : Outcome::no_response;
     }
     if (code == CURLE_TOO_MANY_REDIRECTS) {
         return Outcome::no_response;
     }
-    if (!exchange.connected || code == CURLE_SEND_ERROR) {
+    if (!state.connected || code == CURLE_SEND_ERROR) {
         return Outcome::not_sent;
     }
-    if (exchange.head_complete) {
+    if (state.head_complete) {
         return Outcome::body_failed;
     }
-    if (code == CURLE_OPERATION_TIMEDOUT || exchange.stalled) {
+    if (code == CURLE_OPERATION_TIMEDOUT || state.stalled) {
         long redirects = 0;
-        curl_easy_getinfo(exchange.handle, CURLINFO_REDIRECT_COUNT, &redirects);
-        return redirects == 0 && exchange.sending_body() ? Outcome::not_sent : Outcome::no_response;
+        curl_easy_getinfo(state.handle, CURLINFO_REDIRECT_COUNT, &redirects);
+        return redirects == 0 && state.sending_body() ? Outcome::not_sent : Outcome::no_response;
     }
     return Outcome::no_response;
 }
 
-TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& exchange) {
+TransferFailure failure_of(CURLcode code, Outcome outcome, const PerformState& state) {
     if (outcome == Outcome::complete) {
         return TransferFailure::none;
     }
-    const bool proxied = !exchange.request.proxy.empty() || exchange.environment_proxy;
-    const bool named = exchange.request.named_failures;
-    if (named && code == CURLE_COULDNT_CONNECT && !exchange.connected &&
-        (exchange.socket_error == EMFILE || exchange.socket_error == ENFILE)) {
+    const bool proxied = !state.request.proxy.empty() || state.environment_proxy;
+    const bool named = state.request.named_failures;
+    if (named && code == CURLE_COULDNT_CONNECT && !state.connected &&
+        (state.socket_error == EMFILE || state.socket_error == ENFILE)) {
         return TransferFailure::too_many_files;
     }
     switch (code) {
@@ -292,11 +292,11 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
             return TransferFailure::bad_address;
         case CURLE_UNSUPPORTED_PROTOCOL:
             // libcurl's answer to a reply that does not start as HTTP ("HTTP/0.9").
-            return named && exchange.connected ? TransferFailure::not_http
-                                               : TransferFailure::bad_address;
+            return named && state.connected ? TransferFailure::not_http
+                                            : TransferFailure::bad_address;
         case CURLE_WEIRD_SERVER_REPLY:
             // Before a status line was read, the reply was none; after it, a broken head.
-            if (named && exchange.connected && exchange.result.head.empty()) {
+            if (named && state.connected && state.result.head.empty()) {
                 return TransferFailure::not_http;
             }
             break;
@@ -318,10 +318,10 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
         case CURLE_SSL_ENGINE_INITFAILED:
             return TransferFailure::tls;
         case CURLE_OPERATION_TIMEDOUT:
-            if (exchange.stalled) {
+            if (state.stalled) {
                 return named ? TransferFailure::silence : TransferFailure::timeout;
             }
-            return exchange.connected ? TransferFailure::timeout : TransferFailure::connect_timeout;
+            return state.connected ? TransferFailure::timeout : TransferFailure::connect_timeout;
         case CURLE_GOT_NOTHING:
             return TransferFailure::reset;
         case CURLE_TOO_MANY_REDIRECTS:
@@ -333,35 +333,34 @@ TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& excha
         case CURLE_OUT_OF_MEMORY:
             // What libcurl answers to a single header line over its bound (100 kB), before
             // any callback sees it; a whole head over 300 kB is a receive error it names.
-            return exchange.connected && !exchange.head_complete ? TransferFailure::head_too_large
-                                                                 : TransferFailure::no_response;
+            return state.connected && !state.head_complete ? TransferFailure::head_too_large
+                                                           : TransferFailure::no_response;
         case CURLE_RECV_ERROR:
             // libcurl's answer to a head over its whole bound, among others; no head that
             // long is cut short by chance.
-            if (exchange.connected && !exchange.head_complete &&
-                exchange.result.head.size() >= kLongHeadBytes) {
+            if (state.connected && !state.head_complete &&
+                state.result.head.size() >= kLongHeadBytes) {
                 return TransferFailure::head_too_large;
             }
-            if (exchange.connected && !exchange.head_complete && !exchange.stalled) {
+            if (state.connected && !state.head_complete && !state.stalled) {
                 return TransferFailure::reset;
             }
             break;
         case CURLE_SEND_ERROR:
-            if (exchange.connected && !exchange.stalled) {
+            if (state.connected && !state.stalled) {
                 return TransferFailure::reset;
             }
             break;
         case CURLE_WRITE_ERROR:
-            return exchange.head_complete ? TransferFailure::too_large
-                                          : TransferFailure::no_response;
+            return state.head_complete ? TransferFailure::too_large : TransferFailure::no_response;
         default:
             break;
     }
-    if (exchange.stalled) {
+    if (state.stalled) {
         return named ? TransferFailure::silence : TransferFailure::timeout;
     }
     if (outcome == Outcome::not_sent) {
-        return exchange.connected ? TransferFailure::no_response : TransferFailure::connect;
+        return state.connected ? TransferFailure::no_response : TransferFailure::connect;
     }
     return outcome == Outcome::body_failed ? TransferFailure::cut_off
                                            : TransferFailure::no_response;

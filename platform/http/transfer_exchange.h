@@ -47,7 +47,7 @@ struct RefererLine {
 std::vector<RefererLine> prepare_referers(curl_slist* list);
 
 // The state the callbacks share during one perform.
-struct Exchange {
+struct PerformState {
     const TransferRequest& request;
     TransferResult& result;
     CURL* handle;
@@ -84,10 +84,10 @@ bool environment_names_proxy();
 // The one place where libcurl's result codes become outcomes. What matters is how far the
 // exchange got: a failure before a connection stood for the request (bad address,
 // resolve, connect, proxy, TLS, certificate) is not_sent whatever its code.
-Outcome classify(CURLcode code, const Exchange& exchange);
+Outcome classify(CURLcode code, const PerformState& state);
 
 // The same codes read finely, for a caller that tells its user why the outcome is not
 // complete; none when it is.
-TransferFailure failure_of(CURLcode code, Outcome outcome, const Exchange& exchange);
+TransferFailure failure_of(CURLcode code, Outcome outcome, const PerformState& state);
 
 }  // namespace brevora::curl

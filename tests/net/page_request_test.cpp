@@ -147,7 +147,7 @@ TEST(PageRequestTest, FieldValuesLoseTheBlanksAroundThem) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.head);
-        EXPECT_EQ(field_value(row.head, row.name), row.value);
+        EXPECT_EQ(header_field_value(row.head, row.name), row.value);
     }
 }
 
