@@ -140,7 +140,7 @@ std::optional<std::string> ipv6_serialised(std::string_view text) {
         }
         bool started = false;
         for (int shift = 12; shift >= 0; shift -= 4) {
-            const unsigned nibble = (pieces[i] >> shift) & 0xfu;
+            const unsigned nibble = (static_cast<unsigned>(pieces[i]) >> shift) & 0xfu;
             if (nibble != 0 || started || shift == 0) {
                 out.push_back(kHex[nibble]);
                 started = true;
