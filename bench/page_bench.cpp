@@ -6,9 +6,9 @@
 #include <string>
 
 #include "bench_data.h"
-#include "cli/canonical_link.h"
-#include "cli/hop.h"
-#include "cli/script_relocation.h"
+#include "cli/chain/hop.h"
+#include "text/html/canonical_link.h"
+#include "text/html/script_relocation.h"
 
 namespace brevora::bench {
 namespace {
@@ -53,16 +53,16 @@ const std::string& interstitial_page() {
             "</main>\n<script type=\"text/javascript\">\n  setTimeout(function () {\n"
             "    window.location.href = \"https://news.example/2026/12/council-budget.html"
             "?utm_source=short&utm_medium=link\";\n  }, 1500);\n</script>\n</body></html>\n";
-        for (int n = 0; html.size() + relocation.size() < cli::kHopBodyBytes - 600; ++n) {
+        for (int n = 0; html.size() + relocation.size() < kPageBytesRead - 600; ++n) {
             html += article_block(n);
         }
         html += "<footer>";
-        while (html.size() + relocation.size() + 9 < cli::kHopBodyBytes) {
+        while (html.size() + relocation.size() + 9 < kPageBytesRead) {
             html += "<p>.</p>";
         }
         html += "</footer>";
         html += relocation;
-        return html.substr(0, cli::kHopBodyBytes);
+        return html.substr(0, kPageBytesRead);
     }();
     return page;
 }
@@ -81,12 +81,12 @@ BENCHMARK(memmem_page);
 
 void script_relocation_page(benchmark::State& state) {
     const std::string& page = interstitial_page();
-    if (cli::script_relocation_targets(page).size() != 1) {
+    if (script_relocation_targets(page).size() != 1) {
         state.SkipWithError("the page names no one relocation");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cli::script_relocation_targets(page));
+        benchmark::DoNotOptimize(script_relocation_targets(page));
     }
     set_bytes(state, page.size());
 }
@@ -94,12 +94,12 @@ BENCHMARK(script_relocation_page);
 
 void canonical_link_page(benchmark::State& state) {
     const std::string& page = interstitial_page();
-    if (cli::canonical_link(page) != "https://news.example/landing") {
+    if (canonical_link(page) != "https://news.example/landing") {
         state.SkipWithError("the page names no og:url");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cli::canonical_link(page));
+        benchmark::DoNotOptimize(canonical_link(page));
     }
     set_bytes(state, page.size());
 }
@@ -112,7 +112,7 @@ void canonical_link_bare_page(benchmark::State& state) {
         page.replace(page.find(marker), marker.size(), std::string(marker.size(), ' '));
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cli::canonical_link(page));
+        benchmark::DoNotOptimize(canonical_link(page));
     }
     set_bytes(state, page.size());
 }

@@ -2,10 +2,10 @@
 
 #include <iostream>
 
-#include "cli/exit_status.h"
-#include "cli/messages.h"
-#include "cli/progress_line.h"
-#include "cli/standard_output.h"
+#include "cli/output/exit_status.h"
+#include "cli/output/messages.h"
+#include "cli/output/progress_line.h"
+#include "cli/output/standard_output.h"
 
 namespace brevora::cli {
 

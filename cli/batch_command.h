@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/batch_runner.h"
+#include "cli/batch/batch_runner.h"
 #include "cli/common_options.h"
 
 namespace brevora::cli {

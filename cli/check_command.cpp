@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <iostream>
 
-#include "cli/address_reading.h"
-#include "cli/exit_status.h"
-#include "cli/input_lines.h"
-#include "cli/messages.h"
-#include "cli/signal_json.h"
-#include "cli/standard_output.h"
+#include "cli/batch/input_lines.h"
+#include "cli/chain/address_reading.h"
+#include "cli/output/exit_status.h"
+#include "cli/output/messages.h"
+#include "cli/output/standard_output.h"
+#include "cli/signals/signal_json.h"
 #include "text/control_escape.h"
 
 namespace brevora::cli {

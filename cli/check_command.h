@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/link_signals.h"
-#include "cli/output_format.h"
+#include "cli/output/output_format.h"
+#include "cli/signals/link_signals.h"
 
 namespace CLI {
 class App;

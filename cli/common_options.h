@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_format.h"
+#include "cli/output/output_format.h"
 #include "platform/http/request_options.h"
 
 namespace brevora::cli {

@@ -1,5 +1,5 @@
+#include "cli/output/standard_descriptors.h"
 #include "cli/program.h"
-#include "cli/standard_descriptors.h"
 
 int main(int argc, char** argv) {
     brevora::cli::open_closed_standard_descriptors();

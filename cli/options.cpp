@@ -3,14 +3,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 
-#include "cli/exit_status.h"
-#include "cli/link_signals.h"
-#include "cli/messages.h"
 #include "cli/option_values.h"
+#include "cli/output/exit_status.h"
+#include "cli/output/messages.h"
+#include "cli/signals/link_signals.h"
 #include "text/control_escape.h"
 
 #ifndef BREVORA_VERSION
-#define BREVORA_VERSION "0"
+#error "BREVORA_VERSION comes from the brevora_identity target"
 #endif
 
 namespace brevora::cli {

@@ -5,12 +5,12 @@
 #include <iostream>
 #include <string>
 
-#include "cli/descriptor_limit.h"
-#include "cli/exit_status.h"
-#include "cli/messages.h"
+#include "cli/batch/descriptor_limit.h"
 #include "cli/options.h"
+#include "cli/output/exit_status.h"
+#include "cli/output/messages.h"
+#include "cli/output/standard_output.h"
 #include "cli/services_command.h"
-#include "cli/standard_output.h"
 #include "cli/store_command.h"
 #include "platform/classes/builtin_classes.h"
 #include "platform/http/curl_transfer.h"

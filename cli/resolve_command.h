@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/common_options.h"
-#include "cli/link_signals.h"
+#include "cli/signals/link_signals.h"
 #include "cli/store_options.h"
 
 namespace CLI {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "cli/failure_text.h"
+#include "cli/chain/failure_text.h"
 #include "platform/charset/codepage.h"
 #include "services/keyless_services.h"
 #include "services/service_exchange.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/chain_follower.h"
-#include "cli/hop_fetch.h"
+#include "cli/chain/chain_follower.h"
+#include "cli/chain/hop_fetch.h"
 #include "cli/service_reply.h"
 
 namespace brevora::cli {

@@ -1,8 +1,8 @@
 #include "cli/services_command.h"
 
-#include "cli/exit_status.h"
+#include "cli/output/exit_status.h"
+#include "cli/output/standard_output.h"
 #include "cli/service_table.h"
-#include "cli/standard_output.h"
 
 namespace brevora::cli {
 

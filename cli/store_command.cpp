@@ -2,11 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/exit_status.h"
-#include "cli/messages.h"
-#include "cli/record_store.h"
-#include "cli/standard_output.h"
-#include "cli/store_facts.h"
+#include "cli/output/exit_status.h"
+#include "cli/output/messages.h"
+#include "cli/output/standard_output.h"
+#include "cli/store/record_store.h"
+#include "cli/store/store_facts.h"
 #include "text/control_escape.h"
 
 namespace brevora::cli {

@@ -5,7 +5,7 @@
 #include <span>
 #include <utility>
 
-#include "cli/hop.h"
+#include "cli/chain/hop.h"
 #include "cli/option_values.h"
 
 namespace brevora::cli {

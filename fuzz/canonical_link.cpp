@@ -2,20 +2,20 @@
 // absolute address made of it. Input: the page.
 #include <string>
 
-#include "cli/canonical_link.h"
-#include "cli/chain_follower.h"
-#include "cli/hop.h"
+#include "cli/chain/chain_follower.h"
+#include "cli/chain/hop.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/charset/ascii.h"
 #include "text/control_escape.h"
+#include "text/html/canonical_link.h"
 
 using brevora::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     brevora::fuzz::FuzzInput input(data, size);
     const std::string_view page = input.rest();
-    const std::string_view read = page.substr(0, brevora::cli::kHopBodyBytes);
-    const auto link = brevora::cli::canonical_link(page);
+    const std::string_view read = page.substr(0, brevora::kPageBytesRead);
+    const auto link = brevora::canonical_link(page);
     if (link) {
         check(!link->empty(), "a canonical address is never empty");
         check(brevora::trim_ascii_blanks(*link) == *link, "a canonical address has no blank ends");

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/input_lines.h"
+#include "cli/batch/input_lines.h"
 #include "fuzz/fuzz_input.h"
 
 using brevora::fuzz::check;

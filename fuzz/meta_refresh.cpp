@@ -3,9 +3,9 @@
 // byte (bit 0: read the rest as a Refresh value, else as a page), then the text.
 #include <string>
 
-#include "cli/chain_follower.h"
-#include "cli/meta_refresh.h"
+#include "cli/chain/chain_follower.h"
 #include "fuzz/fuzz_input.h"
+#include "text/html/meta_refresh.h"
 
 using brevora::fuzz::check;
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool header = (input.byte() & 1) != 0;
     const std::string_view text = input.rest();
     if (header) {
-        const auto target = brevora::cli::refresh_target(text);
+        const auto target = brevora::refresh_target(text);
         check_target(target);
         if (target) {
             check(text.find(*target) != std::string_view::npos,
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    check_target(brevora::cli::meta_refresh_target(text));
+    check_target(brevora::meta_refresh_target(text));
     brevora::cli::HopAnswer answer;
     answer.status = 200;
     answer.body = std::string(text);
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Without a Content-Type only a page that starts like markup is read as HTML.
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && text[first] == '<') {
-        const auto meta = brevora::cli::meta_refresh_target(text);
+        const auto meta = brevora::meta_refresh_target(text);
         check(meta ? hop && hop->kind == "meta" && hop->address == *meta
                    : !hop || hop->kind == "script",
               "a 2xx page without a Content-Type starting with markup hops by its meta refresh, "

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <string>
 
-#include "cli/chain_follower.h"
-#include "cli/hop.h"
-#include "cli/script_relocation.h"
+#include "cli/chain/chain_follower.h"
+#include "cli/chain/hop.h"
 #include "fuzz/fuzz_input.h"
+#include "text/html/script_relocation.h"
 
 using brevora::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     brevora::fuzz::FuzzInput input(data, size);
     const std::string_view page = input.rest();
-    const std::string_view read = page.substr(0, brevora::cli::kHopBodyBytes);
-    const auto targets = brevora::cli::script_relocation_targets(page);
-    check(targets.size() <= brevora::cli::kMostScriptTargets, "at most the most targets");
+    const std::string_view read = page.substr(0, brevora::kPageBytesRead);
+    const auto targets = brevora::script_relocation_targets(page);
+    check(targets.size() <= brevora::kMostScriptTargets, "at most the most targets");
     const bool escapes = read.find('\\') != std::string_view::npos;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const std::string& target = targets[i];

@@ -8,7 +8,7 @@
 #include "text/address_parts.h"
 #include "text/web_address.h"
 #ifdef BREVORA_FUZZ_SIGNALS
-#include "cli/link_signals.h"
+#include "cli/signals/link_signals.h"
 #endif
 
 using brevora::fuzz::check;

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/input_lines.h"
+#include "cli/batch/input_lines.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/test_server.h"
 #include "tests/support/watchdog.h"

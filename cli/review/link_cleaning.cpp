@@ -1,0 +1,58 @@
+#include "cli/review/link_cleaning.h"
+
+#include "cli/chain/address_reading.h"
+#include "cli/output/messages.h"
+#include "cli/signals/data_files.h"
+#include "text/control_escape.h"
+
+namespace brevora::cli {
+
+std::optional<CleaningLists> load_cleaning_lists(const std::string& rules_file) {
+    const std::filesystem::path folder = data_folder();
+    const FileText parameters = read_whole_file(folder / "tracking-parameters.txt");
+    const FileText wrappers = read_whole_file(folder / "wrapper-links.txt");
+    for (const FileText* list : {&parameters, &wrappers}) {
+        if (list->error) {
+            tell("cannot read a list --clean needs: " + escape_controls(*list->error));
+            return std::nullopt;
+        }
+    }
+    CleaningLists lists{
+        TrackingParameters::read(parameters.text), WrapperLinks::read(wrappers.text), {}};
+    if (lists.wrappers.bad_line) {
+        tell("warning: " + escape_controls((folder / "wrapper-links.txt").string()) + ": line " +
+             std::to_string(*lists.wrappers.bad_line) + " is not 'host path parameter'");
+    }
+    if (rules_file.empty()) {
+        return lists;
+    }
+    const FileText rules_text = read_whole_file(rules_file);
+    if (rules_text.error) {
+        tell("--rules: cannot read " + escape_controls(*rules_text.error));
+        return std::nullopt;
+    }
+    CleaningRules rules = read_clearurls_rules(rules_text.text);
+    if (rules.error) {
+        tell("--rules: " + escape_controls(rules_file) + ": " + escape_controls(*rules.error));
+        return std::nullopt;
+    }
+    for (const std::string& warning : rules.warnings) {
+        tell("warning: --rules: " + escape_controls(rules_file) + ": " + escape_controls(warning));
+    }
+    lists.providers = std::move(rules.providers);
+    return lists;
+}
+
+void clean_result(const CleaningLists& lists, Record& record) {
+    if (record.result.empty()) {
+        return;
+    }
+    CleanedAddress cleaned = clean_address(lists, record.result);
+    record.cleaning = Cleaning{std::move(record.result), std::move(cleaned.removed),
+                               std::move(cleaned.unwrapped), std::move(cleaned.tracker)};
+    // What a wrapper names is printed as every result is: serialised.
+    std::optional<std::string> serialised = serialised_address(cleaned.address);
+    record.result = serialised ? std::move(*serialised) : std::move(cleaned.address);
+}
+
+}  // namespace brevora::cli

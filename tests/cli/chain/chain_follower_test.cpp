@@ -1,0 +1,615 @@
+// The chain follower on scripted answers: which answers are hops, how targets are read
+// against the address that named them, and every way a chain ends.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+#include <tuple>
+
+#include "cli/chain/chain_follower.h"
+#include "cli/chain/failure_text.h"
+
+namespace brevora::cli {
+namespace {
+
+HopAnswer moved(std::string location, int status = 302) {
+    HopAnswer answer;
+    answer.status = status;
+    answer.location = std::move(location);
+    return answer;
+}
+
+HopAnswer two_locations(std::string first) {
+    HopAnswer answer = moved(std::move(first));
+    answer.locations_differ = true;
+    return answer;
+}
+
+HopAnswer asked_to_wait(int status, std::chrono::seconds wait) {
+    HopAnswer answer;
+    answer.status = status;
+    answer.retry_after = std::to_string(wait.count());
+    answer.wait_refused = wait;
+    return answer;
+}
+
+HopAnswer ok(std::string body = {}, std::string content_type = "text/html",
+             std::string refresh = {}) {
+    HopAnswer answer;
+    answer.status = 200;
+    answer.body = std::move(body);
+    answer.content_type = std::move(content_type);
+    answer.refresh = std::move(refresh);
+    return answer;
+}
+
+// Answers from a table; an address not in it fails to connect.
+HopFetcher scripted(std::map<std::string, HopAnswer> answers, std::vector<std::string>* asked) {
+    return [answers = std::move(answers), asked](const std::string& url) {
+        asked->push_back(url);
+        const auto found = answers.find(url);
+        if (found != answers.end()) {
+            return found->second;
+        }
+        HopAnswer refused;
+        refused.failure = TransferFailure::connect;
+        return refused;
+    };
+}
+
+TEST(HopTargetTest, WhichAnswersAreHops) {
+    const std::pair<HopAnswer, std::optional<HopTarget>> rows[] = {
+        {moved("/x", 301), HopTarget{"/x", "redirect"}},
+        {moved("/x", 308), HopTarget{"/x", "redirect"}},
+        {moved("", 302), std::nullopt},
+        {moved("/x", 200), std::nullopt},  // a Location on a 200 is no redirect
+        {moved("/x", 305), std::nullopt},  // a proxy to use, no page
+        {ok("", "", "0;url=/r"), HopTarget{"/r", "refresh"}},
+        {ok(R"(<meta http-equiv="refresh" content="0;url=/m">)"), HopTarget{"/m", "meta"}},
+        {ok(R"(<meta http-equiv="refresh" content="0;url=/m">)", "text/plain"), std::nullopt},
+        {ok(R"( <meta http-equiv="refresh" content="0;url=/m">)", ""), HopTarget{"/m", "meta"}},
+        {ok("", "", "5"), std::nullopt},
+        {ok("", "", "junk"), std::nullopt},
+    };
+    for (const auto& [answer, target] : rows) {
+        SCOPED_TRACE(answer.status);
+        EXPECT_EQ(hop_target(answer), target);
+    }
+    HopAnswer not_found = ok(R"(<meta http-equiv="refresh" content="0;url=/m">)");
+    not_found.status = 404;
+    EXPECT_EQ(hop_target(not_found), std::nullopt);
+}
+
+TEST(FollowChainTest, EndsAtTheFirstAnswerThatIsNoHop) {
+    std::vector<std::string> asked;
+    const LinkOutcome outcome =
+        follow_chain("http://a.test/1/x", 20,
+                     scripted({{"http://a.test/1/x", moved("y?q=1")},
+                               {"http://a.test/1/y?q=1", moved("//b.test/z")},
+                               {"http://b.test/z", ok("", "", "0; url=https://c.test/#frag")},
+                               {"https://c.test/#frag", ok("<p>done</p>")}},
+                              &asked));
+    EXPECT_EQ(outcome.result, "https://c.test/#frag");
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_FALSE(outcome.error);
+    ASSERT_EQ(outcome.hops.size(), 4U);
+    EXPECT_EQ(outcome.hops[1].location, "//b.test/z");
+    EXPECT_EQ(outcome.hops[2].location, "https://c.test/#frag");
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://a.test/1/x", "http://a.test/1/y?q=1",
+                                               "http://b.test/z", "https://c.test/#frag"}));
+}
+
+TEST(FollowChainTest, FailuresEndTheChainWithAReason) {
+    struct Row {
+        const char* name;
+        std::map<std::string, HopAnswer> answers;
+        int max_hops;
+        std::string reason;
+        std::size_t requests;
+    };
+    const Row rows[] = {
+        {"loop to itself", {{"http://a.test/", moved("/")}}, 20, "redirect loop", 1},
+        {"loop of two",
+         {{"http://a.test/", moved("/b")}, {"http://a.test/b", moved("http://a.test/")}},
+         20,
+         "at hop 2 (http://a.test/b): redirect loop",
+         2},
+        {"too many",
+         {{"http://a.test/", moved("/1")},
+          {"http://a.test/1", moved("/2")},
+          {"http://a.test/2", moved("/3")}},
+         2,
+         "at hop 3 (http://a.test/2): too many redirects",
+         3},
+        {"ftp", {{"http://a.test/", moved("ftp://a.test/f")}}, 20, "refused scheme (ftp)", 1},
+        {"javascript",
+         {{"http://a.test/", moved("javascript:alert(1)")}},
+         20,
+         "refused scheme (javascript)",
+         1},
+        // Past the first request, a reason names its hop.
+        {"unreachable hop",
+         {{"http://a.test/", moved("http://b.test/")}},
+         20,
+         "at hop 2 (http://b.test/): could not connect",
+         2},
+        {"unreachable hop with a long address",
+         {{"http://a.test/", moved("/" + std::string(300, 'p'))}},
+         20,
+         "at hop 2 (http://a.test/" + std::string(239, 'p') + "...): could not connect",
+         2},
+        {"ftp at the second hop",
+         {{"http://a.test/", moved("/b")}, {"http://a.test/b", moved("ftp://a.test/f")}},
+         20,
+         "at hop 2 (http://a.test/b): refused scheme (ftp)",
+         2},
+        // A target holding a control character is no address, however it would parse.
+        {"escape in a Location",
+         {{"http://a.test/", moved("/b")}, {"http://a.test/b", moved("/c\x1b[2J")}},
+         20,
+         "at hop 2 (http://a.test/b): redirect address holds a control character",
+         2},
+        {"tab in a Location",
+         {{"http://a.test/", moved("/a\tb")}},
+         20,
+         "redirect address holds a control character",
+         1},
+        {"DEL in a Location",
+         {{"http://a.test/", moved("/a\x7f")}},
+         20,
+         "redirect address holds a control character",
+         1},
+        {"bidirectional override in a Location",
+         {{"http://a.test/", moved("/a\xe2\x80\xae")}},
+         20,
+         "redirect address holds a control character",
+         1},
+        // A byte that is no UTF-8 is no character: another encoding's byte, asked as it is.
+        {"raw C1-range byte in a Location",
+         {{"http://a.test/", moved("/a\x9b")}},
+         20,
+         "at hop 2 (http://a.test/a%9B): could not connect",
+         2},
+        {"bell in a Refresh",
+         {{"http://a.test/", ok("", "", "0;url=/x\x07")}},
+         20,
+         "redirect address holds a control character",
+         1},
+        {"C1 in a meta refresh",
+         {{"http://a.test/", ok("<meta http-equiv=\"refresh\" content=\"0;url=/x\xc2\x9b\">")}},
+         20,
+         "redirect address holds a control character",
+         1},
+        {"bad target",
+         {{"http://a.test/", moved("http://[::1/")}},
+         20,
+         "invalid redirect address",
+         1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const LinkOutcome outcome =
+            follow_chain("http://a.test/", row.max_hops, scripted(row.answers, &asked));
+        EXPECT_EQ(outcome.result, "");
+        EXPECT_EQ(outcome.error, row.reason);
+        EXPECT_EQ(asked.size(), row.requests);
+        // A failed chain keeps what it learnt: every hop made, the last address reached.
+        ASSERT_EQ(outcome.hops.size(), row.requests);
+        EXPECT_EQ(outcome.last, asked.empty() ? "" : asked.back());
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(outcome.hops[i].url, asked[i]);
+        }
+    }
+}
+
+// Every way a chain can end after its first request names the hop it ended at, and keeps
+// the hops so far, their answers and the last address reached.
+TEST(FollowChainTest, APartialChainKeepsItsHopsAndNamesTheHop) {
+    HopAnswer timed_out;
+    timed_out.failure = TransferFailure::timeout;
+    HopAnswer gone = ok("gone");
+    gone.status = 410;
+    struct Row {
+        const char* name;
+        HopAnswer third;  // the answer at http://a.test/2
+        bool fail_status;
+        std::string reason;
+        int status;  // of the last answer
+    };
+    const Row rows[] = {
+        {"no response", timed_out, false, "at hop 3 (http://a.test/2): timed out", 0},
+        {"error page with fail", gone, true, "at hop 3 (http://a.test/2): HTTP 410", 410},
+        {"loop", moved("/1", 301), false, "at hop 3 (http://a.test/2): redirect loop", 301},
+        {"refused scheme", moved("mailto:x@a.test"), false,
+         "at hop 3 (http://a.test/2): refused scheme (mailto)", 302},
+        {"invalid target", moved("http://[::1/"), false,
+         "at hop 3 (http://a.test/2): invalid redirect address", 302},
+        {"control in target", moved("/\x1b"), false,
+         "at hop 3 (http://a.test/2): redirect address holds a control character", 302},
+        {"too many", moved("/3"), false, "at hop 3 (http://a.test/2): too many redirects", 302},
+        {"two different Locations", two_locations("/3"), false,
+         "at hop 3 (http://a.test/2): two different Location headers", 302},
+        {"rate limited", moved("", 429), false, "rate limited (HTTP 429) at hop 3", 429},
+        {"asked to wait too long", asked_to_wait(503, std::chrono::seconds(120)), false,
+         "at hop 3 (http://a.test/2): asked to wait 120 s", 503},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const LinkOutcome outcome = follow_chain(
+            "http://a.test/", ChainRules{.max_hops = 2, .fail_status = row.fail_status},
+            scripted({{"http://a.test/", moved("/1")},
+                      {"http://a.test/1", moved("/2", 307)},
+                      {"http://a.test/2", row.third}},
+                     &asked));
+        EXPECT_EQ(outcome.result, "");
+        EXPECT_EQ(outcome.error, row.reason);
+        EXPECT_EQ(outcome.status, row.status);
+        EXPECT_EQ(outcome.last, "http://a.test/2");
+        ASSERT_EQ(outcome.hops.size(), 3U);
+        EXPECT_EQ(outcome.hops[0].url, "http://a.test/");
+        EXPECT_EQ(outcome.hops[1].status, 307);
+        EXPECT_EQ(outcome.hops[1].kind, "redirect");
+        EXPECT_EQ(outcome.hops[2].url, "http://a.test/2");
+        EXPECT_EQ(outcome.hops[2].status, row.status);
+    }
+    // A start that cannot be asked: no hop made, no address reached.
+    std::vector<std::string> asked;
+    const LinkOutcome unasked = follow_chain("gopher://a.test/", 20, scripted({}, &asked));
+    EXPECT_EQ(unasked.error, "refused scheme (gopher)");
+    EXPECT_TRUE(unasked.hops.empty());
+    EXPECT_EQ(unasked.last, "");
+    EXPECT_TRUE(asked.empty());
+}
+
+// With fail_status a final page of 400 or more is a failure; the record keeps its status.
+// A server that sets a cookie on its answers: each row's answer for an address and the
+// cookies the request carried, and the cookie state the client holds after it.
+struct CookieServer {
+    struct Answer {
+        HopAnswer answer;
+        std::string cookies_after;
+    };
+    std::map<std::pair<std::string, std::string>, Answer> answers;
+};
+
+HopFetcher with_cookies(CookieServer server, std::vector<std::string>* asked) {
+    auto cookies = std::make_shared<std::string>();
+    return [server = std::move(server), cookies, asked](const std::string& url) {
+        asked->push_back(url);
+        const auto found = server.answers.find({url, *cookies});
+        if (found == server.answers.end()) {
+            HopAnswer refused;
+            refused.failure = TransferFailure::connect;
+            return refused;
+        }
+        *cookies = found->second.cookies_after;
+        HopAnswer answer = found->second.answer;
+        answer.cookies = *cookies;
+        return answer;
+    };
+}
+
+TEST(FollowChainTest, AnAddressSeenAgainIsALoopOnlyWithTheSameCookies) {
+    struct Row {
+        const char* name;
+        CookieServer server;
+        std::string result;
+        std::string reason;
+        std::size_t requests;
+    };
+    const std::string a = "http://a.test/";
+    const std::string b = "http://a.test/b";
+    const Row rows[] = {
+        {"set a cookie and reload",
+         {{{{a, ""}, {moved("/"), "c=1"}}, {{a, "c=1"}, {ok(), "c=1"}}}},
+         a,
+         "",
+         2},
+        {"set the same cookie and reload for ever",
+         {{{{a, ""}, {moved("/"), "c=1"}}, {{a, "c=1"}, {moved("/"), "c=1"}}}},
+         "",
+         "at hop 2 (http://a.test/): redirect loop",
+         2},
+        {"a loop of two after the cookie",
+         {{{{a, ""}, {moved("/b"), "c=1"}},
+           {{b, "c=1"}, {moved("/"), "c=1"}},
+           {{a, "c=1"}, {moved("/b"), "c=1"}}}},
+         "",
+         "at hop 3 (http://a.test/): redirect loop",
+         3},
+        {"a new cookie at every reload is bounded by the hops",
+         {{{{a, ""}, {moved("/"), "c=1"}},
+           {{a, "c=1"}, {moved("/"), "c=2"}},
+           {{a, "c=2"}, {moved("/"), "c=3"}},
+           {{a, "c=3"}, {moved("/"), "c=4"}}}},
+         "",
+         "at hop 3 (http://a.test/): too many redirects",
+         3},
+        {"no cookies: back to the start is a loop",
+         {{{{a, ""}, {moved("/b"), ""}}, {{b, ""}, {moved("/"), ""}}}},
+         "",
+         "at hop 2 (http://a.test/b): redirect loop",
+         2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const LinkOutcome outcome = follow_chain(a, 2, with_cookies(row.server, &asked));
+        EXPECT_EQ(outcome.result, row.result);
+        EXPECT_EQ(outcome.error.value_or(""), row.reason);
+        EXPECT_EQ(asked.size(), row.requests);
+    }
+}
+
+TEST(FollowChainTest, FailStatusMakesAnErrorPageAFailure) {
+    std::vector<std::string> asked;
+    HopAnswer gone = ok("gone");
+    gone.status = 404;
+    const auto fetch =
+        scripted({{"http://a.test/", moved("/gone")}, {"http://a.test/gone", gone}}, &asked);
+    const LinkOutcome counted = follow_chain("http://a.test/", 20, fetch);
+    EXPECT_EQ(counted.result, "http://a.test/gone");
+    EXPECT_FALSE(counted.error);
+    const LinkOutcome failed =
+        follow_chain("http://a.test/", ChainRules{.max_hops = 20, .fail_status = true}, fetch);
+    EXPECT_EQ(failed.result, "");
+    EXPECT_EQ(failed.error, "at hop 2 (http://a.test/gone): HTTP 404");
+    EXPECT_EQ(failed.status, 404);
+    EXPECT_EQ(failed.hops.size(), 2U);
+}
+
+// The input's time runs across hops: a chain of slow hops ends when it is used up, and a
+// request that timed out against it says so.
+TEST(FollowChainTest, TheDeadlineBoundsTheWholeChain) {
+    const InputDeadline deadline(1);
+    int requests = 0;
+    const HopFetcher slow = [&](const std::string& url) {
+        ++requests;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return moved(url + "x");
+    };
+    const LinkOutcome outcome =
+        follow_chain("http://a.test/", ChainRules{.max_hops = 20, .deadline = &deadline}, slow);
+    // The time ran out between two requests: the hop not made is the one named.
+    EXPECT_EQ(outcome.error, "at hop 3 (http://a.test/xx): timed out after 1 s");
+    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(outcome.hops.size(), 2U);
+    EXPECT_EQ(outcome.last, "http://a.test/x");
+
+    const InputDeadline short_deadline(1);
+    const HopFetcher stalled = [&](const std::string&) {
+        std::this_thread::sleep_for(short_deadline.remaining());
+        HopAnswer answer;
+        answer.failure = TransferFailure::timeout;
+        return answer;
+    };
+    EXPECT_EQ(first_hop("http://a.test/", false, stalled, {.deadline = &short_deadline}).error,
+              "timed out after 1 s");
+    // A request's own timeout, well before the deadline, keeps its own words.
+    const InputDeadline long_deadline(60);
+    const HopFetcher timed_out = [](const std::string&) {
+        HopAnswer answer;
+        answer.failure = TransferFailure::timeout;
+        return answer;
+    };
+    EXPECT_EQ(first_hop("http://a.test/", false, timed_out, {.deadline = &long_deadline}).error,
+              "timed out");
+}
+
+std::string script_page(std::string_view code) {
+    return "<html><script>" + std::string(code) + "</script></html>";
+}
+
+TEST(HopTargetTest, AScriptRelocationWithOneWebTarget) {
+    struct Row {
+        const char* name;
+        HopAnswer answer;
+        std::optional<HopTarget> target;
+        HopReading reading = {.page = "http://a.test/p/q"};
+    };
+    const HopTarget next{"http://a.test/p/next", "script"};
+    const Row rows[] = {
+        {"relative", ok(script_page("location.href = 'next'")), next},
+        {"the same target twice", ok(script_page("location = 'next'; top.location = '/p/next'")),
+         next},
+        {"two targets", ok(script_page("location = 'next'; location.replace('/other')")),
+         std::nullopt},
+        {"javascript:", ok(script_page("location.href = 'javascript:go()'")), std::nullopt},
+        {"data:", ok(script_page("location.href = 'data:text/html,<p>x'")), std::nullopt},
+        {"a web target beside a javascript: one",
+         ok(script_page("location = 'next'; location = 'JavaScript:x'")), std::nullopt},
+        {"ftp:", ok(script_page("location.assign('ftp://a.test/f')")), std::nullopt},
+        {"protocol-relative", ok(script_page("location.assign('//b.test/x')")),
+         HopTarget{"http://b.test/x", "script"}},
+        {"a tab in the target", ok(script_page("location = 'ne\txt'")), std::nullopt},
+        {"turned off",
+         ok(script_page("location = 'next'")),
+         std::nullopt,
+         {.page = "http://a.test/p/q", .script = false}},
+        {"not HTML", ok(script_page("location = 'next'"), "text/plain"), std::nullopt},
+        {"the meta refresh first",
+         ok(R"(<meta http-equiv="refresh" content="0;url=/m">)" + script_page("location='x'")),
+         HopTarget{"/m", "meta"}},
+        {"no page: compared as written",
+         ok(script_page("location = '/x'; location = 'x'")),
+         std::nullopt,
+         {}},
+        {"no page: as written", ok(script_page("location = 'x'")), HopTarget{"x", "script"}, {}},
+        {"no page: javascript:", ok(script_page("location = 'javascript:x'")), std::nullopt, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(hop_target(row.answer, row.reading), row.target);
+    }
+    HopAnswer not_found = ok(script_page("location = 'next'"));
+    not_found.status = 404;
+    EXPECT_EQ(hop_target(not_found, {.page = "http://a.test/"}), std::nullopt);
+}
+
+TEST(FollowChainTest, ScriptHopsAndTheFinalPagesCanonical) {
+    const std::map<std::string, HopAnswer> answers = {
+        {"http://a.test/s", moved("/page")},
+        {"http://a.test/page", ok(script_page("window.location.replace(\"/final?x=1\");"))},
+        {"http://a.test/final?x=1", ok(R"(<link rel="canonical" href="/c/final">)")},
+    };
+    std::vector<std::string> asked;
+    const LinkOutcome outcome = follow_chain("http://a.test/s", 20, scripted(answers, &asked));
+    EXPECT_EQ(outcome.result, "http://a.test/final?x=1");
+    EXPECT_EQ(outcome.canonical, "http://a.test/c/final");
+    ASSERT_EQ(outcome.hops.size(), 3U);
+    EXPECT_EQ(outcome.hops[1].kind, "script");
+    EXPECT_EQ(outcome.hops[1].location, "http://a.test/final?x=1");
+
+    const LinkOutcome canonical =
+        follow_chain("http://a.test/s", ChainRules{.canonical = true}, scripted(answers, &asked));
+    EXPECT_EQ(canonical.result, "http://a.test/c/final");
+
+    const LinkOutcome no_script =
+        follow_chain("http://a.test/s", ChainRules{.script = false}, scripted(answers, &asked));
+    EXPECT_EQ(no_script.result, "http://a.test/page");
+    EXPECT_EQ(no_script.hops.size(), 2U);
+    EXPECT_EQ(no_script.canonical, "");
+}
+
+TEST(FollowChainTest, OnlyAWebCanonicalOfA2xxPageCounts) {
+    struct Row {
+        const char* name;
+        HopAnswer answer;
+        std::string canonical;
+    };
+    HopAnswer not_found = ok(R"(<link rel="canonical" href="/c">)");
+    not_found.status = 404;
+    const Row rows[] = {
+        {"og:url", ok(R"(<meta property="og:url" content="https://b.test/o">)"),
+         "https://b.test/o"},
+        {"relative", ok(R"(<link rel="canonical" href="c?a&amp;b">)"), "http://a.test/d/c?a&b"},
+        {"javascript:", ok(R"(<link rel="canonical" href="javascript:x">)"), ""},
+        {"a control character", ok("<link rel=\"canonical\" href=\"/c\x1b[2J\">"), ""},
+        {"not HTML", ok(R"(<link rel="canonical" href="/c">)", "text/plain"), ""},
+        {"a 404", not_found, ""},
+        {"none", ok("<p>x</p>"), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const LinkOutcome outcome =
+            follow_chain("http://a.test/d/p", ChainRules{.canonical = true},
+                         scripted({{"http://a.test/d/p", row.answer}}, &asked));
+        EXPECT_EQ(outcome.canonical, row.canonical);
+        EXPECT_EQ(outcome.result, row.canonical.empty() ? "http://a.test/d/p" : row.canonical);
+    }
+}
+
+TEST(FirstHopTest, TheLocationMadeAbsoluteOrRaw) {
+    std::vector<std::string> asked;
+    const auto fetch =
+        scripted({{"http://a.test/p/q", moved("../r s")}, {"http://a.test/ok", ok()}}, &asked);
+    EXPECT_EQ(first_hop("http://a.test/p/q", false, fetch).result, "http://a.test/r%20s");
+    EXPECT_EQ(first_hop("http://a.test/p/q", true, fetch).result, "../r s");
+    EXPECT_EQ(first_hop("http://a.test/ok", false, fetch).error, "no redirect (HTTP 200)");
+    EXPECT_EQ(first_hop("gopher://a.test/", false, fetch).error, "refused scheme (gopher)");
+    EXPECT_EQ(first_hop("http://", false, fetch).error, "invalid address");
+    EXPECT_EQ(asked.size(), 3U);
+}
+
+// Every way the first hop fails keeps the one request made and its answer.
+TEST(FirstHopTest, AFailureKeepsTheRequestMade) {
+    HopAnswer refused;
+    refused.failure = TransferFailure::connect;
+    HopAnswer gone = moved("/elsewhere", 410);
+    struct Row {
+        const char* name;
+        HopAnswer answer;
+        bool fail_status;
+        std::string reason;
+        int status;
+    };
+    const Row rows[] = {
+        {"no response", refused, false, "could not connect", 0},
+        {"no Location", ok(), false, "no redirect (HTTP 200)", 200},
+        {"3xx without one", moved("", 303), false, "HTTP 303 without a Location", 303},
+        {"error status with --fail", gone, true, "HTTP 410 at http://a.test/", 410},
+        {"control in the Location", moved("/\x07"), false,
+         "redirect address holds a control character", 302},
+        {"no address", moved("http://[::1/"), false, "invalid redirect address", 302},
+        {"a 305", moved("http://proxy.test:3128/", 305), false, "no redirect (HTTP 305)", 305},
+        {"two different Locations", two_locations("/a"), false, "two different Location headers",
+         302},
+        {"a 429", moved("/later", 429), false, "rate limited (HTTP 429) at hop 1", 429},
+        {"asked to wait too long", asked_to_wait(429, std::chrono::seconds(3600)), false,
+         "asked to wait 3600 s", 429},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const LinkOutcome outcome =
+            first_hop("http://a.test/", false, scripted({{"http://a.test/", row.answer}}, &asked),
+                      {.fail_status = row.fail_status});
+        EXPECT_EQ(outcome.result, "");
+        EXPECT_EQ(outcome.error, row.reason);
+        EXPECT_EQ(outcome.status, row.status);
+        EXPECT_EQ(outcome.last, "http://a.test/");
+        ASSERT_EQ(outcome.hops.size(), 1U);
+        EXPECT_EQ(outcome.hops[0].url, "http://a.test/");
+        EXPECT_EQ(outcome.hops[0].status, row.status);
+    }
+    // A link that cannot be asked at all: nothing was requested, nothing reached.
+    std::vector<std::string> asked;
+    const LinkOutcome unasked = first_hop("ftp://a.test/", false, scripted({}, &asked));
+    EXPECT_TRUE(unasked.hops.empty());
+    EXPECT_EQ(unasked.last, "");
+    EXPECT_TRUE(asked.empty());
+}
+
+// A timed-out request says which of its bounds ended it, from the --timeout seconds.
+TEST(FailureReasonTest, ATimeoutNamesItsBound) {
+    const std::tuple<TransferFailure, int, std::string> rows[] = {
+        {TransferFailure::silence, 15, "timed out (no data for 15 s)"},
+        {TransferFailure::timeout, 15, "timed out (60 s for the whole request)"},
+        {TransferFailure::connect_timeout, 15, "connect timed out (30 s)"},
+        {TransferFailure::silence, 0, "timed out (no data)"},
+        {TransferFailure::timeout, 0, "timed out"},
+        {TransferFailure::connect, 15, "could not connect"},
+        {TransferFailure::not_http, 15, "not an HTTP reply"},
+        {TransferFailure::too_many_files, 15, "too many open files"},
+    };
+    for (const auto& [failure, seconds, reason] : rows) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(failure_reason(failure, seconds), reason);
+    }
+    HopAnswer silent;
+    silent.failure = TransferFailure::silence;
+    std::vector<std::string> asked;
+    EXPECT_EQ(follow_chain(
+                  "http://a.test/", ChainRules{.timeout_seconds = 5},
+                  scripted({{"http://a.test/", moved("/1")}, {"http://a.test/1", silent}}, &asked))
+                  .error,
+              "at hop 2 (http://a.test/1): timed out (no data for 5 s)");
+}
+
+TEST(FirstHopTest, ReasonsWithoutAnAddress) {
+    std::vector<std::string> asked;
+    HopAnswer missing = moved("", 302);
+    HopAnswer gone = moved("/elsewhere", 404);
+    const auto fetch = scripted({{"http://a.test/302", missing},
+                                 {"http://a.test/404", gone},
+                                 {"http://a.test/esc", moved("/x\x1b]0;t\x07")}},
+                                &asked);
+    EXPECT_EQ(first_hop("http://a.test/302", false, fetch).error, "HTTP 302 without a Location");
+    // Not even --raw prints a Location holding a control character.
+    EXPECT_EQ(first_hop("http://a.test/esc", true, fetch).error,
+              "redirect address holds a control character");
+    EXPECT_EQ(first_hop("http://a.test/esc", false, fetch).error,
+              "redirect address holds a control character");
+    EXPECT_EQ(first_hop("http://a.test/404", false, fetch).result, "http://a.test/elsewhere");
+    EXPECT_EQ(first_hop("http://a.test/404", false, fetch, {.fail_status = true}).error,
+              "HTTP 404 at http://a.test/404");
+}
+
+}  // namespace
+}  // namespace brevora::cli
