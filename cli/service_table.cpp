@@ -13,16 +13,68 @@
 namespace brevora::cli {
 namespace {
 
-constexpr std::array<ServiceEntry, 3> kWindowServices = {{
-    {"tencent", kTencentEndpoint},
-    {"sina", kSinaEndpoint},
-    {"keyed", kKeyedEndpoint},
-}};
+// The first 64 KiB of a longer text may look like an address and still be none.
+constexpr std::string_view kReplyCut = "reply longer than 64 KiB";
+
+// Bodies come back as the window reads them: the request's bytes up to a NUL, Sina's page
+// decoded into Text.
+ShortLinkReading read_plain(const ServiceAnswer& answer) {
+    if (answer.cut) {
+        return {{}, std::string(kReplyCut)};
+    }
+    return read_plain_reply(answer.status, answer.text);
+}
+
+ShortLinkReading read_sina(const ServiceAnswer& answer) {
+    if (answer.cut) {
+        return {{}, std::string(kReplyCut)};
+    }
+    return read_cut_link(answer.status, text_to_utf8(sina_link_in_page(answer.text)),
+                         text_to_utf8(answer.text));
+}
+
+// A keyed reply is JSON, read within its own bounds however long it is.
+ShortLinkReading read_keyed(const ServiceAnswer& answer) {
+    return read_keyed_reply(answer.status, answer.text);
+}
+
+ServiceAnswer ask_tencent_service(const ServiceEntry&, const ServiceRequest& request,
+                                  const ServiceSettings& settings) {
+    return ask_tencent(request.address, request.endpoint, settings);
+}
+
+ServiceAnswer ask_sina_service(const ServiceEntry&, const ServiceRequest& request,
+                               const ServiceSettings& settings) {
+    return ask_sina(request.address, request.endpoint, settings);
+}
+
+ServiceAnswer ask_keyed_service(const ServiceEntry&, const ServiceRequest& request,
+                                const ServiceSettings& settings) {
+    return ask_keyed(request.address, request.endpoint, request.account_key, settings);
+}
+
+ServiceAnswer ask_keyless_service(const ServiceEntry& service, const ServiceRequest& request,
+                                  const ServiceSettings& settings) {
+    const auto keyless = keyless_services();
+    const auto found = std::find_if(keyless.begin(), keyless.end(),
+                                    [&](const auto& entry) { return entry.name == service.name; });
+    return ask_keyless(*found, request.address, request.endpoint, settings);
+}
 
 std::vector<ServiceEntry> all_services() {
-    std::vector<ServiceEntry> all(kWindowServices.begin(), kWindowServices.end());
+    std::vector<ServiceEntry> all{
+        {.name = "tencent",
+         .endpoint = kTencentEndpoint,
+         .ask = ask_tencent_service,
+         .read = read_plain},
+        {.name = "sina", .endpoint = kSinaEndpoint, .ask = ask_sina_service, .read = read_sina},
+        {.name = "keyed", .endpoint = kKeyedEndpoint, .ask = ask_keyed_service, .read = read_keyed},
+    };
     for (const KeylessService& service : keyless_services()) {
-        all.push_back({service.name, service.endpoint});
+        all.push_back({.name = service.name,
+                       .endpoint = service.endpoint,
+                       .ask = ask_keyless_service,
+                       .read = read_plain});
     }
     return all;
 }
@@ -36,26 +88,6 @@ ServiceSettings service_settings(const NetworkSettings& settings) {
             .proxy = settings.proxy,
             .certificates = settings.insecure ? CertificateCheck::ignore : CertificateCheck::verify,
             .client = ServiceClient::typed};
-}
-
-// Bodies come back as the window reads them: the request's bytes up to a NUL, Sina's page
-// decoded into Text.
-ShortLinkReading read_answer(std::string_view name, const ServiceAnswer& answer) {
-    if (answer.failure != TransferFailure::none) {
-        return {{}, std::string(failure_text(answer.failure))};
-    }
-    if (answer.cut && name != "keyed") {
-        // The first 64 KiB of a longer text may look like an address and still be none.
-        return {{}, "reply longer than 64 KiB"};
-    }
-    if (name == "sina") {
-        return read_cut_link(answer.status, text_to_utf8(sina_link_in_page(answer.text)),
-                             text_to_utf8(answer.text));
-    }
-    if (name == "keyed") {
-        return read_keyed_reply(answer.status, answer.text);
-    }
-    return read_plain_reply(answer.status, answer.text);
 }
 
 }  // namespace
@@ -72,6 +104,15 @@ const ServiceEntry* find_service(std::string_view name) {
     return found == table.end() ? nullptr : &*found;
 }
 
+std::string service_names() {
+    const auto table = service_table();
+    std::string names;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        names.append(i == 0 ? "" : i + 1 == table.size() ? " or " : ", ").append(table[i].name);
+    }
+    return names;
+}
+
 ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long_address,
                               std::string_view endpoint, std::string_view account_key,
                               const NetworkSettings& settings, const InputDeadline& deadline) {
@@ -80,24 +121,11 @@ ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long
     // At least 1 ms: 0 would mean no bound.
     network.total_timeout_ms =
         static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
-    ServiceAnswer answer;
-    if (service.name == "tencent") {
-        answer = ask_tencent(address, endpoint, network);
-    } else if (service.name == "sina") {
-        answer = ask_sina(address, endpoint, network);
-    } else if (service.name == "keyed") {
-        answer = ask_keyed(address, endpoint, account_key, network);
-    } else {
-        const auto keyless = keyless_services();
-        const auto found = std::find_if(keyless.begin(), keyless.end(), [&](const auto& entry) {
-            return entry.name == service.name;
-        });
-        if (found == keyless.end()) {
-            return {{}, "unknown service"};
-        }
-        answer = ask_keyless(*found, address, endpoint, network);
-    }
-    ShortLinkReading reading = read_answer(service.name, answer);
+    const ServiceAnswer answer = service.ask(
+        service, {.address = address, .endpoint = endpoint, .account_key = account_key}, network);
+    ShortLinkReading reading = answer.failure != TransferFailure::none
+                                   ? ShortLinkReading{{}, std::string(failure_text(answer.failure))}
+                                   : service.read(answer);
     if (timed_out(answer.failure) && deadline.remaining() < kDeadlineSlack) {
         reading.error = deadline.reason();
     }

@@ -41,7 +41,7 @@ std::string account_key(const ShortenOptions& options) {
 void add_shorten_options(CLI::App& command, ShortenOptions& options) {
     command
         .add_option("-s,--service", options.service,
-                    "the service, one of those 'brevora-cli services' lists (default tencent)")
+                    "the service: " + service_names() + " (default tencent)")
         ->option_text("NAME");
     command
         .add_option("--endpoint", options.endpoint, "another scheme, host and port for the service")
