@@ -1,103 +1,68 @@
 #include "cli/chain/failure_text.h"
 
+#include <algorithm>
 #include <array>
-#include <utility>
 
 namespace brevora::cli {
-
-std::string_view failure_text(TransferFailure failure) {
-    switch (failure) {
-        case TransferFailure::none:
-            return "no failure";
-        case TransferFailure::bad_address:
-            return "invalid address";
-        case TransferFailure::refused_request:
-            return "request could not be made";
-        case TransferFailure::resolve:
-            return "could not resolve host";
-        case TransferFailure::connect:
-            return "could not connect";
-        case TransferFailure::proxy:
-            return "proxy refused the tunnel";
-        case TransferFailure::tls:
-            return "TLS handshake failed";
-        case TransferFailure::certificate:
-            return "certificate not trusted";
-        case TransferFailure::timeout:
-            return "timed out";
-        case TransferFailure::no_response:
-            return "no response";
-        case TransferFailure::too_many_redirects:
-            return "too many redirects";
-        case TransferFailure::cut_off:
-            return "response cut off";
-        case TransferFailure::too_large:
-            return "response too large";
-        case TransferFailure::head_too_large:
-            return "response header too large";
-        case TransferFailure::proxy_resolve:
-            return "could not resolve proxy";
-        case TransferFailure::proxy_connect:
-            return "could not connect to proxy";
-        case TransferFailure::reset:
-            return "connection reset";
-        case TransferFailure::connect_timeout:
-            return "connect timed out";
-        case TransferFailure::not_in_store:
-            return "not in the store";
-        case TransferFailure::silence:
-            return "timed out (no data)";
-        case TransferFailure::not_http:
-            return "not an HTTP reply";
-        case TransferFailure::too_many_files:
-            return "too many open files";
-    }
-    return "failed";
-}
-
 namespace {
 
-// Every failure and its name. Names are written to stores: add new ones, never change one.
-constexpr std::array<std::pair<TransferFailure, std::string_view>, 22> kNames{{
-    {TransferFailure::none, "none"},
-    {TransferFailure::bad_address, "invalid_address"},
-    {TransferFailure::refused_request, "request_not_made"},
-    {TransferFailure::resolve, "host_not_resolved"},
-    {TransferFailure::connect, "connect_failed"},
-    {TransferFailure::proxy, "proxy_refused"},
-    {TransferFailure::tls, "tls_failed"},
-    {TransferFailure::certificate, "certificate_untrusted"},
-    {TransferFailure::timeout, "timed_out"},
-    {TransferFailure::no_response, "no_response"},
-    {TransferFailure::too_many_redirects, "too_many_redirects"},
-    {TransferFailure::cut_off, "cut_off"},
-    {TransferFailure::too_large, "too_large"},
-    {TransferFailure::head_too_large, "head_too_large"},
-    {TransferFailure::proxy_resolve, "proxy_not_resolved"},
-    {TransferFailure::proxy_connect, "proxy_connect_failed"},
-    {TransferFailure::reset, "connection_reset"},
-    {TransferFailure::connect_timeout, "connect_timed_out"},
-    {TransferFailure::not_in_store, "not_in_store"},
-    {TransferFailure::silence, "no_data"},
-    {TransferFailure::not_http, "not_http"},
-    {TransferFailure::too_many_files, "too_many_open_files"},
+struct FailureKind {
+    TransferFailure failure;
+    // Written to stores and read back: add new ones, never change one.
+    std::string_view name;
+    // What a person reads; may be reworded.
+    std::string_view words;
+};
+
+// Every failure, its name and its words.
+constexpr std::array<FailureKind, 22> kFailureKinds{{
+    {TransferFailure::none, "none", "no failure"},
+    {TransferFailure::bad_address, "invalid_address", "invalid address"},
+    {TransferFailure::refused_request, "request_not_made", "request could not be made"},
+    {TransferFailure::resolve, "host_not_resolved", "could not resolve host"},
+    {TransferFailure::connect, "connect_failed", "could not connect"},
+    {TransferFailure::proxy, "proxy_refused", "proxy refused the tunnel"},
+    {TransferFailure::tls, "tls_failed", "TLS handshake failed"},
+    {TransferFailure::certificate, "certificate_untrusted", "certificate not trusted"},
+    {TransferFailure::timeout, "timed_out", "timed out"},
+    {TransferFailure::no_response, "no_response", "no response"},
+    {TransferFailure::too_many_redirects, "too_many_redirects", "too many redirects"},
+    {TransferFailure::cut_off, "cut_off", "response cut off"},
+    {TransferFailure::too_large, "too_large", "response too large"},
+    {TransferFailure::head_too_large, "head_too_large", "response header too large"},
+    {TransferFailure::proxy_resolve, "proxy_not_resolved", "could not resolve proxy"},
+    {TransferFailure::proxy_connect, "proxy_connect_failed", "could not connect to proxy"},
+    {TransferFailure::reset, "connection_reset", "connection reset"},
+    {TransferFailure::connect_timeout, "connect_timed_out", "connect timed out"},
+    {TransferFailure::not_in_store, "not_in_store", "not in the store"},
+    {TransferFailure::silence, "no_data", "timed out (no data)"},
+    {TransferFailure::not_http, "not_http", "not an HTTP reply"},
+    {TransferFailure::too_many_files, "too_many_open_files", "too many open files"},
 }};
+
+const FailureKind* kind_of(TransferFailure failure) {
+    const auto* found =
+        std::find_if(kFailureKinds.begin(), kFailureKinds.end(),
+                     [&](const FailureKind& kind) { return kind.failure == failure; });
+    return found == kFailureKinds.end() ? nullptr : found;
+}
 
 }  // namespace
 
+std::string_view failure_text(TransferFailure failure) {
+    const FailureKind* kind = kind_of(failure);
+    return kind != nullptr ? kind->words : "failed";
+}
+
 std::string_view failure_name(TransferFailure failure) {
-    for (const auto& [value, name] : kNames) {
-        if (value == failure) {
-            return name;
-        }
-    }
-    return "failed";
+    const FailureKind* kind = kind_of(failure);
+    return kind != nullptr ? kind->name : "failed";
 }
 
 std::optional<TransferFailure> failure_named(std::string_view name) {
-    for (const auto& [value, known] : kNames) {
-        if (known == name) {
-            return value;
+    for (const FailureKind& kind : kFailureKinds) {
+        if (kind.name == name) {
+            return kind.failure;
         }
     }
     return std::nullopt;

@@ -94,8 +94,9 @@ TEST(RunKindTest, SchemaOneKindsReadAsTheyWereMade) {
               R"([["resolve"],["-L"],["--max-hops",20],["-H","Cookie: a=<kept out>"]])");
 }
 
-TEST(FailureNameTest, EveryFailureHasItsOwnName) {
+TEST(FailureNameTest, EveryFailureHasItsOwnNameAndWords) {
     std::set<std::string_view> names;
+    std::set<std::string_view> words;
     for (int value = 0; value <= static_cast<int>(TransferFailure::too_many_files); ++value) {
         const auto failure = static_cast<TransferFailure>(value);
         SCOPED_TRACE(failure_text(failure));
@@ -103,6 +104,7 @@ TEST(FailureNameTest, EveryFailureHasItsOwnName) {
         EXPECT_TRUE(names.insert(name).second) << name;
         EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos);
         EXPECT_EQ(failure_named(name), failure);
+        EXPECT_TRUE(words.insert(failure_text(failure)).second);
     }
     EXPECT_EQ(failure_name(TransferFailure::timeout), "timed_out");
     EXPECT_FALSE(failure_named("timed out"));
