@@ -6,6 +6,8 @@
 
 #include "cli/batch/input_lines.h"
 #include "cli/chain/address_reading.h"
+#include "cli/common_options.h"
+#include "cli/option_rules.h"
 #include "cli/output/exit_status.h"
 #include "cli/output/messages.h"
 #include "cli/output/standard_output.h"
@@ -30,9 +32,9 @@ void add_check_options(CLI::App& command, CheckOptions& options) {
         ->option_text("...");
 }
 
-std::optional<std::string> check_check_options(CheckOptions& options) {
-    if (options.tsv && options.json) {
-        return "--tsv and --json cannot be used together: choose one output format";
+std::optional<std::string> check_check_options(const CLI::App& command, CheckOptions& options) {
+    if (auto broken = broken_rule(command, std::span(&kOneOutputFormat, 1))) {
+        return broken;
     }
     if (!options.fail_on.empty()) {
         SignalList list = read_signal_list(options.fail_on);

@@ -26,7 +26,7 @@ struct CheckOptions {
 void add_check_options(CLI::App& command, CheckOptions& options);
 
 // Why the options cannot be used (both formats, an unknown --fail-on name), or nothing.
-std::optional<std::string> check_check_options(CheckOptions& options);
+std::optional<std::string> check_check_options(const CLI::App& command, CheckOptions& options);
 
 // `brevora-cli check`: the signals of each link, nothing requested. Returns the exit
 // status: 1 when an input is no address or shows a --fail-on signal.

@@ -3,12 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_rules.h"
 #include "cli/output/output_format.h"
 #include "platform/http/request_options.h"
 
 namespace brevora::cli {
 
 // The options both working commands take.
+// Every command that writes records takes one format.
+inline constexpr OptionRule kOneOutputFormat{
+    .option = "--tsv", .conflicts = "--json", .why = "choose one output format", .together = true};
+
 struct CommonOptions {
     std::vector<std::string> inputs;            // the arguments; empty: read standard input
     OutputFormat format = OutputFormat::plain;  // from the two flags below

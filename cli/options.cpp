@@ -114,9 +114,10 @@ void add_common_options(CLI::App& command, CommonOptions& options) {
                      "them is an input, trailing punctuation and enclosing brackets left out");
 }
 
-std::optional<std::string> check_common_options(const CommonOptions& options) {
-    if (options.tsv && options.json) {
-        return "--tsv and --json cannot be used together: choose one output format";
+std::optional<std::string> check_common_options(const CLI::App& command,
+                                                const CommonOptions& options) {
+    if (auto broken = broken_rule(command, std::span(&kOneOutputFormat, 1))) {
+        return broken;
     }
     if (!options.ca_file.empty() && !holds_certificate(options.ca_file)) {
         return "--cacert: no PEM certificate in " + options.ca_file;
@@ -253,7 +254,9 @@ Invocation parse_command_line(int argc, const char* const* argv) {
                     "tracker (see the manual page).\n"
                     "With --fail-on the record's flagged lists the flags that failed it ([] when "
                     "none).\nA final page of 400 or more counts as a result unless --fail.\n\n" +
-                    kResolveExitStatusHelp);
+                    "Options that need or exclude others:\n" +
+                    rule_notes(std::span(&kOneOutputFormat, 1)) + rule_notes(kResolveRules) +
+                    rule_notes(kStoreRules) + "\n" + kResolveExitStatusHelp);
     resolve
         ->add_option("LINK", invocation.common.inputs,
                      "short links (none: one per line on standard input)")
@@ -263,7 +266,9 @@ Invocation parse_command_line(int argc, const char* const* argv) {
                             ->group("Commands");
     add_common_options(*shorten, invocation.common);
     add_shorten_options(*shorten, invocation.shorten);
-    shorten->footer(std::string(kShortenJsonHelp) + "\n\n" + kShortenExitStatusHelp);
+    shorten->footer(std::string(kShortenJsonHelp) + "\n\nOptions that need or exclude others:\n" +
+                    rule_notes(std::span(&kOneOutputFormat, 1)) + rule_notes(kShortenRules) + "\n" +
+                    kShortenExitStatusHelp);
     shorten
         ->add_option("ADDRESS", invocation.common.inputs,
                      "long addresses (none: one per line on standard input)")
@@ -275,8 +280,8 @@ Invocation parse_command_line(int argc, const char* const* argv) {
     add_check_options(*check, invocation.check);
     check->footer(signals_help() +
                   "With --fail-on a record also holds flagged: the flags that failed it ([] "
-                  "when none).\n\n" +
-                  kCheckExitStatusHelp);
+                  "when none).\n\nOptions that need or exclude others:\n" +
+                  rule_notes(std::span(&kOneOutputFormat, 1)) + "\n" + kCheckExitStatusHelp);
 
     CLI::App* services =
         app.add_subcommand("services", "list the shortening services and their endpoints")
@@ -380,12 +385,13 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         return invocation;
     }
     if (invocation.command == Command::check) {
-        if (auto error = check_check_options(invocation.check)) {
+        if (auto error = check_check_options(*check, invocation.check)) {
             return usage_error(std::move(invocation), *error);
         }
         return invocation;
     }
-    if (auto error = check_common_options(invocation.common)) {
+    if (auto error = check_common_options(
+            invocation.command == Command::resolve ? *resolve : *shorten, invocation.common)) {
         return usage_error(std::move(invocation), *error);
     }
     std::optional<std::string> error = invocation.command == Command::resolve

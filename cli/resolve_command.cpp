@@ -220,32 +220,11 @@ std::optional<std::string> check_resolve_options(const CLI::App& command, Resolv
         }
         options.failing = list.set;
     }
-    if (options.raw && options.follow) {
-        return "--raw cannot be used with -L: a followed chain ends at an absolute address";
+    if (auto broken = broken_rule(command, kResolveRules)) {
+        return broken;
     }
-    if (command.count("--max-hops") > 0 && !options.follow) {
-        return "--max-hops needs -L: without it one request is made";
-    }
-    if (options.chain && !options.follow) {
-        return "--chain needs -L: without it the chain is the input and its Location (--tsv)";
-    }
-    if (options.chain && command.count("--json") > 0) {
-        return "--chain cannot be used with --json: a JSON record holds every hop";
-    }
-    if (options.status && command.count("--json") > 0) {
-        return "--status cannot be used with --json: a JSON record holds the status";
-    }
-    if (options.shorteners_only && !options.follow) {
-        return "--shorteners-only needs -L: without it only the link itself is asked";
-    }
-    if (options.raw && (options.flags || !options.fail_on.empty())) {
-        return "--raw cannot be used with --flags or --fail-on: a raw Location may be relative";
-    }
-    if (!options.rules_file.empty() && !options.clean && !options.clean_hops) {
-        return "--rules needs --clean or --clean-hops: the rules are for cleaning";
-    }
-    if (auto error = check_store_options(options.store)) {
-        return error;
+    if (auto broken = broken_rule(command, kStoreRules)) {
+        return broken;
     }
     if (options.user_agent) {
         if (auto error = user_agent_error(*options.user_agent)) {
@@ -256,15 +235,6 @@ std::optional<std::string> check_resolve_options(const CLI::App& command, Resolv
         if (const HeaderArgument header = read_header_argument(argument); header.error) {
             return "-H: " + *header.error;
         }
-    }
-    if (options.no_script && !options.follow) {
-        return "--no-script needs -L: without it no page is read";
-    }
-    if (options.canonical && !options.follow) {
-        return "--canonical needs -L: without it no page is read";
-    }
-    if (options.canonical && options.head) {
-        return "--canonical cannot be used with -I: a HEAD answer has no page to read";
     }
     return std::nullopt;
 }

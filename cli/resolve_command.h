@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/common_options.h"
+#include "cli/option_rules.h"
 #include "cli/signals/link_signals.h"
 #include "cli/store_options.h"
 
@@ -44,6 +45,28 @@ struct ResolveOptions {
 };
 
 void add_resolve_options(CLI::App& command, ResolveOptions& options);
+
+// What resolve's options need and contradict, in the order they are judged (the store's
+// follow, kStoreRules).
+inline constexpr OptionRule kResolveRules[] = {
+    {.option = "--raw", .conflicts = "-L", .why = "a followed chain ends at an absolute address"},
+    {.option = "--max-hops", .needs = "-L", .why = "without it one request is made"},
+    {.option = "--chain",
+     .needs = "-L",
+     .why = "without it the chain is the input and its Location (--tsv)"},
+    {.option = "--chain", .conflicts = "--json", .why = "a JSON record holds every hop"},
+    {.option = "--status", .conflicts = "--json", .why = "a JSON record holds the status"},
+    {.option = "--shorteners-only",
+     .needs = "-L",
+     .why = "without it only the link itself is asked"},
+    {.option = "--raw",
+     .conflicts = "--flags or --fail-on",
+     .why = "a raw Location may be relative"},
+    {.option = "--rules", .needs = "--clean or --clean-hops", .why = "the rules are for cleaning"},
+    {.option = "--no-script", .needs = "-L", .why = "without it no page is read"},
+    {.option = "--canonical", .needs = "-L", .why = "without it no page is read"},
+    {.option = "--canonical", .conflicts = "-I", .why = "a HEAD answer has no page to read"},
+};
 
 // Why the options contradict each other (--raw with -L; --max-hops, --no-script or
 // --canonical without it) or one is unusable (a -H that is no header line), or nothing.

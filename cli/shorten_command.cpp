@@ -64,8 +64,8 @@ void add_shorten_options(CLI::App& command, ShortenOptions& options) {
 }
 
 std::optional<std::string> check_shorten_options(const CLI::App& command, ShortenOptions& options) {
-    if (command.count("--key") > 0 && command.count("--key-file") > 0) {
-        return "--key and --key-file cannot be used together: give the key once";
+    if (auto broken = broken_rule(command, kShortenRules)) {
+        return broken;
     }
     if (find_service(options.service) == nullptr) {
         return "unknown service: " + options.service + " (see brevora-cli services)";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/common_options.h"
+#include "cli/option_rules.h"
 
 namespace CLI {
 class App;
@@ -20,6 +21,10 @@ struct ShortenOptions {
 };
 
 void add_shorten_options(CLI::App& command, ShortenOptions& options);
+
+inline constexpr OptionRule kShortenRules[] = {
+    {.option = "--key", .conflicts = "--key-file", .why = "give the key once", .together = true},
+};
 
 // Why the options cannot be used (an unknown service, an endpoint that is no http or
 // https address, both --key and --key-file, a key file without a key), or nothing. Reads

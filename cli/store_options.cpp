@@ -63,28 +63,6 @@ void add_store_options(CLI::App& command, StoreOptions& options) {
         ->option_text("SIZE|none");
 }
 
-std::optional<std::string> check_store_options(const StoreOptions& options) {
-    if (options.path.empty()) {
-        if (options.refresh || options.max_age_seconds || options.offline || options.wait_seconds ||
-            options.body_bytes) {
-            return std::string(options.offline        ? "--offline"
-                               : options.refresh      ? "--refresh"
-                               : options.wait_seconds ? "--wait"
-                               : options.body_bytes   ? "--store-bodies"
-                                                      : "--max-age") +
-                   " needs --store";
-        }
-        return std::nullopt;
-    }
-    if (options.refresh && options.max_age_seconds) {
-        return "--refresh cannot be used with --max-age: --refresh asks again whatever the age";
-    }
-    if (options.offline && (options.refresh || options.max_age_seconds)) {
-        return "--offline cannot be used with --refresh or --max-age: nothing is asked again";
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 struct Unit {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/option_rules.h"
+
 namespace CLI {
 class App;
 }
@@ -23,8 +25,18 @@ struct StoreOptions {
 
 void add_store_options(CLI::App& command, StoreOptions& options);
 
-// Why the store options contradict each other or need one not given; nothing when fine.
-std::optional<std::string> check_store_options(const StoreOptions& options);
+// What the store options need and contradict, in the order they are judged.
+inline constexpr OptionRule kStoreRules[] = {
+    {.option = "--offline", .needs = "--store"},
+    {.option = "--refresh", .needs = "--store"},
+    {.option = "--wait", .needs = "--store"},
+    {.option = "--store-bodies", .needs = "--store"},
+    {.option = "--max-age", .needs = "--store"},
+    {.option = "--refresh",
+     .conflicts = "--max-age",
+     .why = "--refresh asks again whatever the age"},
+    {.option = "--offline", .conflicts = "--refresh or --max-age", .why = "nothing is asked again"},
+};
 
 // A duration as --max-age takes it: a whole number with a unit, s, m, h, d or w ("90m",
 // "7d"); a bare number counts seconds. Nothing for anything else, zero, or more than

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace CLI {
+class App;
+}
+
+namespace brevora::cli {
+
+// One rule between the options of a command: `option` needs one of `needs`, or cannot be
+// used with any of `conflicts` (names joined by " or "). `why` follows the rule in its
+// message; `together` words a conflict as both options' fault.
+struct OptionRule {
+    std::string_view option;
+    std::string_view needs{};
+    std::string_view conflicts{};
+    std::string_view why{};
+    bool together = false;
+};
+
+// The message of the first rule the options given to `command` break, in the table's
+// order: "--max-hops needs -L: without it one request is made",
+// "--tsv and --json cannot be used together: choose one output format". Nothing when none
+// is broken. Throws std::logic_error when a rule names an option `command` does not have.
+std::optional<std::string> broken_rule(const CLI::App& command, std::span<const OptionRule> rules);
+
+// The rules for --help, one an indented line: "    --max-hops needs -L".
+std::string rule_notes(std::span<const OptionRule> rules);
+
+}  // namespace brevora::cli
