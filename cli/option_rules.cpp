@@ -23,24 +23,28 @@ bool given(const CLI::App& command, std::string_view name) {
     return option_named(command, name).count() > 0;
 }
 
-void check_names(const CLI::App& command, std::string_view names) {
+// Whether `test` holds for any of the names joined by " or ", in their order.
+template <typename Test>
+bool any_name(std::string_view names, const Test& test) {
     while (!names.empty()) {
         const std::size_t end = names.find(kOr);
-        option_named(command, names.substr(0, end));
-        names = end == std::string_view::npos ? std::string_view() : names.substr(end + kOr.size());
-    }
-}
-
-// Whether any of the names joined by " or " was given.
-bool any_given(const CLI::App& command, std::string_view names) {
-    while (!names.empty()) {
-        const std::size_t end = names.find(kOr);
-        if (given(command, names.substr(0, end))) {
+        if (test(names.substr(0, end))) {
             return true;
         }
         names = end == std::string_view::npos ? std::string_view() : names.substr(end + kOr.size());
     }
     return false;
+}
+
+bool any_given(const CLI::App& command, std::string_view names) {
+    return any_name(names, [&](std::string_view name) { return given(command, name); });
+}
+
+void check_names(const CLI::App& command, std::string_view names) {
+    any_name(names, [&](std::string_view name) {
+        option_named(command, name);
+        return false;
+    });
 }
 
 std::string rule_text(const OptionRule& rule) {
