@@ -43,20 +43,19 @@ using JobPointer = std::shared_ptr<Job>;
 // for it rather than asking again.
 class SeenInputs {
 public:
-    JobPointer find(const std::string& key) const {
-        const auto found = jobs_.find(key);
-        return found == jobs_.end() ? nullptr : found->second;
-    }
-
-    void remember(const JobPointer& job) {
-        if (!jobs_.emplace(job->item.key, job).second) {
-            return;
+    // The job of an input seen before with the same key, or nothing: then `job` is
+    // remembered. One lookup for both, as nearly every input of a batch is new.
+    JobPointer remember(const JobPointer& job) {
+        const auto [found, added] = jobs_.try_emplace(job->item.key, job);
+        if (!added) {
+            return found->second;
         }
         job->remembered = true;
         job->charged = kEntryBytes + 2 * job->item.key.size();
         bytes_ += job->charged;
         order_.push_back(job);
         forget_oldest();
+        return nullptr;
     }
 
     // After its record was first handed out: keeps only what a repeat is written from.
@@ -92,7 +91,9 @@ private:
         }
     }
 
-    std::unordered_map<std::string, JobPointer> jobs_;
+    // Keyed by a view of the job's own key: a job is kept alive by its entry, and its key
+    // never changes once it is remembered.
+    std::unordered_map<std::string_view, JobPointer> jobs_;
     std::deque<JobPointer> order_;  // a forgotten one is dropped when it comes up
     std::size_t bytes_ = 0;
 };
@@ -105,13 +106,17 @@ std::size_t item_bytes(const InputItem& item) {
 
 // Inputs read ahead on a thread of their own: waiting for a slow stream (a terminal, a
 // pipe fed by hand) must not hold up the exchanges under way or the records they finish.
-// It reads in bursts, up to `capacity` inputs or kReadAheadBytes, and goes on once half
-// have been taken, so the two threads wake each other about once per burst, not once per
-// input.
+// The batch takes what has been read a burst at a time, so the two threads share a lock
+// once per burst rather than once per input; each input's job is made here too, off the
+// batch's thread. Read and not yet begun stays within
+// `capacity` inputs and kReadAheadBytes: each half for the reader, each half for the burst
+// the batch holds. The reader goes on once half of its share has been taken.
 class InputReader {
 public:
     InputReader(InputSource& inputs, std::size_t capacity, std::function<void()> arrived)
-        : inputs_(inputs), capacity_(capacity), arrived_(std::move(arrived)) {
+        : inputs_(inputs),
+          capacity_(std::max<std::size_t>(capacity / 2, 1)),
+          arrived_(std::move(arrived)) {
         thread_ = std::jthread([this] { read(); });
     }
     ~InputReader() {
@@ -124,33 +129,34 @@ public:
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
 
-    // The next input read, or nothing when none is waiting yet: then the next one read
-    // (or the end of the inputs) wakes the batch.
-    std::optional<InputItem> take() {
-        const std::lock_guard lock(mutex_);
-        if (ready_.empty()) {
-            wanted_ = true;
-            return std::nullopt;
-        }
-        InputItem item = std::move(ready_.front());
-        ready_.pop_front();
-        bytes_ -= item_bytes(item);
-        if (may_read_on()) {
+    // The job of the next input read, or nothing when none is waiting yet: then the next
+    // one read (or the end of the inputs) wakes the batch.
+    JobPointer take() {
+        if (burst_.empty()) {
+            const std::lock_guard lock(mutex_);
+            if (ready_.empty()) {
+                wanted_ = true;
+                return nullptr;
+            }
+            burst_.swap(ready_);
+            bytes_ = 0;
             room_.notify_one();
         }
-        return item;
+        JobPointer job = std::move(burst_.front());
+        burst_.pop_front();
+        return job;
     }
 
     // Every input has been read and taken.
     bool exhausted() const {
         const std::lock_guard lock(mutex_);
-        return done_ && ready_.empty();
+        return done_ && ready_.empty() && burst_.empty();
     }
 
 private:
-    bool full() const { return ready_.size() >= capacity_ || bytes_ >= kReadAheadBytes; }
+    bool full() const { return ready_.size() >= capacity_ || bytes_ >= kReadAheadBytes / 2; }
     bool may_read_on() const {
-        return ready_.size() <= capacity_ / 2 && bytes_ <= kReadAheadBytes / 2;
+        return ready_.size() <= capacity_ / 2 && bytes_ <= kReadAheadBytes / 4;
     }
 
     void read() {
@@ -163,7 +169,7 @@ private:
                 lock.lock();
                 if (item) {
                     bytes_ += item_bytes(*item);
-                    ready_.push_back(std::move(*item));
+                    ready_.push_back(std::make_shared<Job>(std::move(*item)));
                 } else {
                     done_ = true;
                 }
@@ -184,16 +190,17 @@ private:
     }
 
     InputSource& inputs_;
-    const std::size_t capacity_;
+    const std::size_t capacity_;  // inputs the reader holds at most
     const std::function<void()> arrived_;
     mutable std::mutex mutex_;
     std::condition_variable room_;
-    std::deque<InputItem> ready_;
-    std::size_t bytes_ = 0;
+    std::deque<JobPointer> ready_;
+    std::size_t bytes_ = 0;  // of ready_
     bool done_ = false;
     bool stopping_ = false;
-    bool wanted_ = false;  // the batch found nothing to take since the last wake-up
-    std::jthread thread_;  // last: joined before the members it uses go
+    bool wanted_ = false;           // the batch found nothing to take since the last wake-up
+    std::deque<JobPointer> burst_;  // taken by the batch, on its thread only
+    std::jthread thread_;           // last: joined before the members it uses go
 };
 
 // A record owed, in input order: the job, and the input as this occurrence spelled it.
@@ -223,6 +230,13 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
     std::size_t waiting_bytes = 0;  // of the records owed that are finished
     std::size_t handed_out = 0;
     bool stopped = false;
+    bool unflushed = false;  // records handed out since the last idle call
+    auto last_idle = std::chrono::steady_clock::now();
+    const auto call_idle = [&] {
+        idle();
+        unflushed = false;
+        last_idle = std::chrono::steady_clock::now();
+    };
     for (;;) {
         // Records first: a stopped sink takes no further input, and room made in the
         // records owed is taken up before the loop waits.
@@ -251,16 +265,18 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
             stopped = !more;
         }
         if (handed) {
-            idle();
+            unflushed = true;
+            if (std::chrono::steady_clock::now() - last_idle >= kIdleEvery) {
+                call_idle();
+            }
         }
         while (!stopped && room(loop.unfinished()) && records_owed.size() < kWaitingRecords &&
                waiting_bytes < kWaitingBytes) {
-            std::optional<InputItem> item = reader.take();
-            if (!item) {
+            JobPointer job = reader.take();
+            if (!job) {
                 break;
             }
-            if (!item->error.empty()) {
-                auto job = std::make_shared<Job>(std::move(*item));
+            if (!job->item.error.empty()) {
                 job->record.input = job->item.text;
                 job->record.error = job->item.error;
                 job->done = true;
@@ -268,13 +284,11 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
                 records_owed.push_back({job, job->item.text, true});
                 continue;
             }
-            if (JobPointer earlier = seen.find(item->key)) {
-                waiting_bytes += kEntryBytes + item->text.size();
-                records_owed.push_back({std::move(earlier), std::move(item->text), false});
+            if (JobPointer earlier = seen.remember(job)) {
+                waiting_bytes += kEntryBytes + job->item.text.size();
+                records_owed.push_back({std::move(earlier), std::move(job->item.text), false});
                 continue;
             }
-            auto job = std::make_shared<Job>(std::move(*item));
-            seen.remember(job);
             records_owed.push_back({job, job->item.text, true});
             loop.post([&work, &waiting_bytes, job] {
                 job->record = work(job->item);
@@ -292,7 +306,11 @@ std::size_t run_batch(InputSource& inputs, const BatchSettings& settings, const 
         if (!stopped && !records_owed.empty() && records_owed.front().job->done) {
             continue;
         }
-        loop.run_once();
+        loop.run_once([&] {
+            if (unflushed) {
+                call_idle();
+            }
+        });
     }
 }
 

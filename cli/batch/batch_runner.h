@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -15,9 +16,12 @@ using InputWork = std::function<Record(const InputItem& item)>;
 // Receives each record on the calling thread, in input order; false stops the batch (no
 // further input is taken; the work under way ends first).
 using RecordSink = std::function<bool(const Record& record)>;
-// Called on the calling thread after records were handed out and the next one is not
-// ready yet: the moment to flush output.
+// Called on the calling thread after records were handed out, once the batch is about to
+// wait (for an exchange, a host, the next input) or kIdleEvery after the last call while
+// it never waits: the moment to flush output. Not after every record: a batch answered from
+// memory or a store would pay a write for every few records.
 using IdleHook = std::function<void()>;
+inline constexpr std::chrono::milliseconds kIdleEvery{100};
 
 // Inputs seen before are not worked on again. Their records are remembered up to this
 // many bytes, counted as the text they hold and a fixed cost per input; the oldest are

@@ -292,7 +292,7 @@ std::size_t TransferLoop::unfinished() const {
     return state_->unfinished;
 }
 
-void TransferLoop::run_once() {
+void TransferLoop::run_once(const std::function<void()>& before_waiting) {
     State& loop = *state_;
     loop.ended = 0;
     start_tasks(loop);
@@ -302,6 +302,9 @@ void TransferLoop::run_once() {
     run_woken(loop);
     if (loop.ended > 0) {
         return;
+    }
+    if (before_waiting) {
+        before_waiting();
     }
     curl_multi_poll(loop.multi.get(), nullptr, 0, poll_wait_ms(loop), nullptr);
     curl_multi_perform(loop.multi.get(), &running);

@@ -38,8 +38,9 @@ public:
     // comes or wake is called (a second at most while exchanges are under way, so that
     // libcurl checks them for silence; else a minute, as a safety net, not a tick: nothing
     // may rely on the wait ending by itself) and runs the fibers whose exchanges ended or
-    // whose waits are over.
-    void run_once();
+    // whose waits are over. `before_waiting`, when given, runs just before that wait: what
+    // the caller holds back for a quiet moment (buffered output) goes out then.
+    void run_once(const std::function<void()>& before_waiting = {});
     // Makes a waiting run_once return soon; safe from any thread.
     void wake();
 
