@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ struct CommonOptions {
     bool json = false;
     OutputColumns columns;  // what plain and TSV lines show besides their fields
     int jobs = 8;
-    int timeout_seconds = curl::kRequestObjectClientTimeoutMs / 1000;  // each phase of one request
-    std::string proxy;  // host:port, or user:password@host:port; empty: none
+    std::chrono::milliseconds timeout{
+        curl::kRequestObjectClientTimeoutMs};  // each phase of a request
+    std::string proxy;                         // host:port, or user:password@host:port; empty: none
     bool insecure = false;
     std::string ca_file;  // PEM file of further trusted CAs; empty: the system's only
     bool quiet = false;

@@ -1,5 +1,6 @@
 #include "cli/option_values.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -51,6 +52,22 @@ CLI::Validator decimal_number(double low, double high, const std::string& range)
             return {};
         },
         "number from " + range);
+}
+
+CLI::Option* add_seconds_option(CLI::App& command, const std::string& name,
+                                std::chrono::milliseconds& value, const std::string& description,
+                                int most) {
+    return command
+        .add_option_function<std::string>(
+            name,
+            [&value](const std::string& seconds) {
+                // Checked before: digits and at most one point, within range.
+                value = std::chrono::milliseconds(
+                    std::llround(std::strtod(seconds.c_str(), nullptr) * 1000));
+            },
+            description)
+        ->transform(decimal_number(0.001, most, "0.001 to " + std::to_string(most)))
+        ->option_text("SECONDS");
 }
 
 bool holds_certificate(const std::string& pem_path) {

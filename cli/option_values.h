@@ -1,6 +1,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,12 @@ CLI::Validator whole_number(int low, int high);
 // A decimal number from low to high ("0.5", "12"), digits and at most one point, nothing
 // else: no sign, exponent, hexadecimal, "inf" or "nan". `range` says the bounds to a person.
 CLI::Validator decimal_number(double low, double high, const std::string& range);
+
+// An option of SECONDS kept in milliseconds: a decimal_number from 0.001 to `most`, parts
+// of a second allowed as curl takes them ("0.5"), rounded to the millisecond.
+CLI::Option* add_seconds_option(CLI::App& command, const std::string& name,
+                                std::chrono::milliseconds& value, const std::string& description,
+                                int most);
 
 // Whether the file holds at least one PEM certificate that parses; a file that cannot be
 // read holds none.

@@ -91,13 +91,11 @@ void add_common_options(CLI::App& command, CommonOptions& options) {
     command.add_option("-j,--jobs", options.jobs, "requests in flight, 1 to 1024 (default 8)")
         ->transform(whole_number(1, 1024))
         ->option_text("N");
-    command
-        .add_option("--timeout", options.timeout_seconds,
-                    "bounds each request: 2 x SECONDS to resolve and connect, SECONDS without "
-                    "a byte sent or received once connected, 4 x SECONDS in all; 1 to 86400 "
-                    "(default 15)")
-        ->transform(whole_number(1, 86400))
-        ->option_text("SECONDS");
+    add_seconds_option(command, "--timeout", options.timeout,
+                       "bounds each request: 2 x SECONDS to resolve and connect, SECONDS "
+                       "without a byte sent or received once connected, 4 x SECONDS in all; "
+                       "0.001 to 86400 (default 15)",
+                       86400);
     command
         .add_option("--proxy", options.proxy,
                     "send every request through this HTTP proxy: host:port, or "

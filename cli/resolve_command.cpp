@@ -118,11 +118,9 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
         ->transform(whole_number(1, 1000))
         ->option_text("N");
     command.add_flag("--raw", options.raw, "without -L, print the Location as the header gives it");
-    command
-        .add_option("--max-time", options.max_time_seconds,
-                    "the whole of one input, every hop included, 1 to 86400 (default 60)")
-        ->transform(whole_number(1, 86400))
-        ->option_text("SECONDS");
+    add_seconds_option(command, "--max-time", options.max_time,
+                       "the whole of one input, every hop included, 0.001 to 86400 (default 60)",
+                       86400);
     command.add_flag("--fail", options.fail,
                      "a final page with status 400 or more is a failure, not a result");
     command
@@ -256,7 +254,8 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
             return kExitUsage;
         }
     }
-    NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
+    NetworkSettings settings{
+        .timeout = common.timeout, .proxy = common.proxy, .insecure = common.insecure};
     settings.headers = own_headers(options);
     // As curl: --proxy, else the environment's; --noproxy, else no_proxy.
     settings.proxy_from_environment = true;
@@ -343,7 +342,7 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
         std::vector<Exchange> exchanges;
         // Every hop gets what is left of the input's time, so that a server dripping its
         // answer, or a chain of slow hops, cannot hold the input longer than --max-time.
-        const InputDeadline deadline(options.max_time_seconds);
+        const InputDeadline deadline(options.max_time);
         // The input's own cookies, in memory only: what one hop sets goes with the later
         // hops of this input and with no other input's.
         curl::CookieJar cookies;
@@ -368,7 +367,7 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
                          .deadline = &deadline,
                          .script = !options.no_script,
                          .canonical = options.canonical,
-                         .timeout_seconds = common.timeout_seconds};
+                         .timeout = common.timeout};
         if (options.clean_hops || options.shorteners_only) {
             rules.before_request = before_request;
         }

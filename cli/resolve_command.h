@@ -18,11 +18,11 @@ namespace brevora::cli {
 struct ResolveOptions {
     bool follow = false;  // -L: the whole chain
     int max_hops = 20;
-    bool raw = false;           // the Location as given, not made absolute
-    bool fail = false;          // a final status of 400 or more is a failure
-    int max_time_seconds = 60;  // the whole of one input, every hop included
-    bool chain = false;         // --chain: every address of the chain on the input's line
-    bool status = false;        // --status: the final status as one more field
+    bool raw = false;                           // the Location as given, not made absolute
+    bool fail = false;                          // a final status of 400 or more is a failure
+    std::chrono::milliseconds max_time{60000};  // the whole of one input, every hop included
+    bool chain = false;   // --chain: every address of the chain on the input's line
+    bool status = false;  // --status: the final status as one more field
     std::optional<std::string> user_agent;  // -A: the User-Agent of every hop ("": none)
     std::vector<std::string> headers;       // -H arguments as given, in order
     bool location_trusted = false;          // credential lines of -H go to every hop's host too

@@ -84,7 +84,7 @@ static_assert(kServiceReplyBytes == kServiceReplyPrefixBytes);
 
 // The window's requests, made by the typed client: no automation object, no Text.
 ServiceSettings service_settings(const NetworkSettings& settings) {
-    return {.timeout_seconds = settings.timeout_seconds,
+    return {.timeout_ms = bound_ms(settings.timeout),
             .proxy = settings.proxy,
             .certificates = settings.insecure ? CertificateCheck::ignore : CertificateCheck::verify,
             .client = ServiceClient::typed};
@@ -118,9 +118,7 @@ ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long
                               const NetworkSettings& settings, const InputDeadline& deadline) {
     const std::string address = encoded_utf8_address(long_address);
     ServiceSettings network = service_settings(settings);
-    // At least 1 ms: 0 would mean no bound.
-    network.total_timeout_ms =
-        static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
+    network.total_timeout_ms = bound_ms(deadline.remaining());
     const ServiceAnswer answer = service.ask(
         service, {.address = address, .endpoint = endpoint, .account_key = account_key}, network);
     ShortLinkReading reading = answer.failure != TransferFailure::none

@@ -55,12 +55,10 @@ void add_shorten_options(CLI::App& command, ShortenOptions& options) {
                     "read the account key from the first line of this file, so that it does "
                     "not show in the process list")
         ->option_text("FILE");
-    command
-        .add_option("--max-time", options.max_time_seconds,
-                    "the whole exchange of one input (not sina's: --timeout bounds it), "
-                    "1 to 86400 (default 60)")
-        ->transform(whole_number(1, 86400))
-        ->option_text("SECONDS");
+    add_seconds_option(command, "--max-time", options.max_time,
+                       "the whole exchange of one input (not sina's: --timeout bounds it), "
+                       "0.001 to 86400 (default 60)",
+                       86400);
 }
 
 std::optional<std::string> check_shorten_options(const CLI::App& command, ShortenOptions& options) {
@@ -90,9 +88,10 @@ int run_shorten(const CommonOptions& common, const ShortenOptions& options) {
     const std::string endpoint =
         options.endpoint.empty() ? std::string(service.endpoint) : origin_of(options.endpoint);
     const std::string key = account_key(options);
-    const NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
+    const NetworkSettings settings{
+        .timeout = common.timeout, .proxy = common.proxy, .insecure = common.insecure};
     return run_over_inputs(common, [&](const InputItem& item) {
-        const InputDeadline deadline(options.max_time_seconds);
+        const InputDeadline deadline(options.max_time);
         ShortLinkReading reading =
             shorten_with(service, item.address, endpoint, key, settings, deadline);
         Record record;

@@ -14,10 +14,10 @@ namespace brevora::cli {
 
 struct ShortenOptions {
     std::string service = "tencent";
-    std::string endpoint;       // replaces the service's scheme, host and port; empty: its own
-    std::string key;            // the keyed service's account key; empty: environment, built-in
-    std::string key_file;       // a file whose first line is the key; read by the check below
-    int max_time_seconds = 60;  // the bound on one input's whole exchange
+    std::string endpoint;  // replaces the service's scheme, host and port; empty: its own
+    std::string key;       // the keyed service's account key; empty: environment, built-in
+    std::string key_file;  // a file whose first line is the key; read by the check below
+    std::chrono::milliseconds max_time{60000};  // the bound on one input's whole exchange
 };
 
 void add_shorten_options(CLI::App& command, ShortenOptions& options);

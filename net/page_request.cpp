@@ -68,7 +68,8 @@ PageRequest page_request(std::string_view url, const PageOptions& options) {
     if (page.failure != TransferFailure::none) {
         return page;
     }
-    const int timeout = request_object_timeout_ms(options.timeout_seconds);
+    const int timeout =
+        options.timeout_ms < 1 ? curl::kRequestObjectClientTimeoutMs : options.timeout_ms;
     request.timeouts = {timeout, timeout, timeout, timeout, options.total_timeout_ms};
     request.proxy_list = options.proxy;
     request.follow_redirects = options.follow_redirects;

@@ -15,7 +15,7 @@ namespace brevora {
 
 struct PageOptions {
     int method = kHttpGet;     // kHttpGet or kHttpHead
-    int timeout_seconds = 0;   // each phase; below 1: the request-object client's default
+    int timeout_ms = 0;        // each phase; below 1: the request-object client's default
     int total_timeout_ms = 0;  // the whole exchange's bound; 0: none
     std::string proxy{};       // "host:port" (or the object's proxy list); empty: direct
     // The environment's proxy where proxy is empty, and no_proxy (see curl::TransferRequest).

@@ -25,12 +25,19 @@ inline constexpr std::size_t kServiceReplyPrefixBytes = std::size_t{64} * 1024;
 // How a caller other than the window runs a service's exchange; the defaults send exactly
 // what the window sends, through the window's client, with its timeouts and no proxy.
 struct ServiceSettings {
-    int timeout_seconds = 0;  // each phase; 0: the client's own default
-    std::string proxy{};      // host:port, UTF-8; empty: none
+    int timeout_ms = 0;   // each phase; 0: the client's own default (the window's clients
+                          // count whole seconds: a part of one is one)
+    std::string proxy{};  // host:port, UTF-8; empty: none
     CertificateCheck certificates = CertificateCheck::client_default;
     ServiceClient client = ServiceClient::request_object;
     int total_timeout_ms = 0;  // the typed client's bound on the whole exchange; 0: none
 };
+
+// The seconds a window's client is given for timeout_ms: 0 for its default, a part of a
+// second rounded up, so that no bound comes out shorter than asked.
+constexpr int window_client_seconds(int timeout_ms) {
+    return timeout_ms <= 0 ? 0 : timeout_ms / 1000 + (timeout_ms % 1000 != 0 ? 1 : 0);
+}
 
 // What a service's exchange brought back, before any short link is cut out of it.
 struct ServiceAnswer {

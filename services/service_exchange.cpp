@@ -16,7 +16,7 @@ ServiceAnswer ask_with_request_object(std::string_view url, const ServiceSetting
         url, {.method = 0,
               .status = &answer.status,
               .proxy = utf8_to_text(settings.proxy),
-              .timeout_seconds = settings.timeout_seconds,
+              .timeout_seconds = window_client_seconds(settings.timeout_ms),
               .verify_certificates = settings.certificates == CertificateCheck::verify,
               .failure = &answer.failure});
     answer.text = text_from_bytes(body);
@@ -29,7 +29,7 @@ ServiceAnswer ask_with_request_object(std::string_view url, const ServiceSetting
 ServiceAnswer ask_with_typed_request(std::string_view url, const ServiceSettings& settings) {
     ServiceAnswer answer;
     curl::TransferResult result = perform_page_request(
-        url, {.timeout_seconds = settings.timeout_seconds,
+        url, {.timeout_ms = settings.timeout_ms,
               .total_timeout_ms = settings.total_timeout_ms,
               .proxy = settings.proxy,
               .verify_certificates = settings.certificates == CertificateCheck::verify,

@@ -38,7 +38,7 @@ ServiceAnswer ask_sina(std::string_view encoded_address, std::string_view endpoi
                       {.method = 0,
                        .response_headers = &head,
                        .proxy = utf8_to_text(settings.proxy),
-                       .timeout_seconds = settings.timeout_seconds,
+                       .timeout_seconds = window_client_seconds(settings.timeout_ms),
                        .status_text = &status_text,
                        .verify_certificates = settings.certificates != CertificateCheck::ignore,
                        .failure = &answer.failure});

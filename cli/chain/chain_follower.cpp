@@ -223,12 +223,12 @@ AddressReading read_start(AddressReading reading, const ChainRules& rules) {
 }  // namespace
 
 std::chrono::milliseconds InputDeadline::remaining() const {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - now_());
     return left.count() > 0 ? left : std::chrono::milliseconds(0);
 }
 
 std::string InputDeadline::reason() const {
-    return "timed out after " + std::to_string(seconds_) + " s";
+    return "timed out after " + seconds_words(bound_);
 }
 
 LinkOutcome follow_chain(AddressReading given, const ChainRules& rules, const HopFetcher& fetch) {
@@ -275,8 +275,7 @@ LinkOutcome follow_chain(AddressReading given, const ChainRules& rules, const Ho
             return failed_at_hop(std::move(outcome), rules.deadline->reason());
         }
         if (answer.failure != TransferFailure::none) {
-            return failed_at_hop(std::move(outcome),
-                                 failure_reason(answer.failure, rules.timeout_seconds));
+            return failed_at_hop(std::move(outcome), failure_reason(answer.failure, rules.timeout));
         }
         if (answer.wait_refused) {
             return failed_at_hop(std::move(outcome), wait_refused_reason(*answer.wait_refused));
@@ -346,7 +345,7 @@ LinkOutcome first_hop(AddressReading given, bool raw, const HopFetcher& fetch,
         return failed(std::move(outcome), rules.deadline->reason());
     }
     if (answer.failure != TransferFailure::none) {
-        return failed(std::move(outcome), failure_reason(answer.failure, rules.timeout_seconds));
+        return failed(std::move(outcome), failure_reason(answer.failure, rules.timeout));
     }
     if (answer.wait_refused) {
         return failed(std::move(outcome), wait_refused_reason(*answer.wait_refused));

@@ -56,21 +56,24 @@ Record record_of(std::string input, LinkOutcome outcome);
 // clock reads it: a timeout that close to it was the deadline's.
 inline constexpr std::chrono::milliseconds kDeadlineSlack{100};
 
-// The time one input may take, every request included, from its construction on.
+// The time one input may take, every request included, from its construction on, read
+// from `now` (the steady clock; a test's own clock moves only when the test moves it).
 class InputDeadline {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit InputDeadline(int seconds)
-        : seconds_(seconds), end_(Clock::now() + std::chrono::seconds(seconds)) {}
+    using Now = Clock::time_point (*)();
+    explicit InputDeadline(std::chrono::milliseconds bound, Now now = &Clock::now)
+        : bound_(bound), now_(now), end_(now() + bound) {}
 
     // What is left, never below zero; what the next request may take at most.
     std::chrono::milliseconds remaining() const;
     bool passed() const { return remaining().count() == 0; }
-    // "timed out after 60 s"
+    // "timed out after 60 s", "timed out after 0.5 s"
     std::string reason() const;
 
 private:
-    int seconds_;
+    std::chrono::milliseconds bound_;
+    Now now_;
     Clock::time_point end_;
 };
 
@@ -81,9 +84,9 @@ struct ChainRules {
     const InputDeadline* deadline = nullptr;  // none: only each request's own timeouts
     bool script = true;                       // a page's script relocation is a hop
     bool canonical = false;  // the canonical address of the final page is the result
-    // The --timeout seconds of each request, named by a reason when one timed out; 0: none
+    // The --timeout of each request's phases, named by a reason when one timed out; 0: none
     // named.
-    int timeout_seconds = 0;
+    std::chrono::milliseconds timeout{0};
     // Asked before each request of follow_chain: a reason ends the chain there, that address
     // being the result, never requested (--shorteners-only). None: every hop is asked.
     std::function<std::optional<std::string>(const std::string& address)> stop_before = nullptr;

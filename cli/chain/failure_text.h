@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,12 @@ std::string_view failure_name(TransferFailure failure);
 std::optional<TransferFailure> failure_named(std::string_view name);
 
 // The same words with the bound that ended a request that timed out, from the --timeout
-// seconds each phase gets: "timed out (no data for 15 s)" for a silence,
-// "timed out (60 s for the whole request)", "connect timed out (30 s)". Without the
-// seconds (0), failure_text.
-std::string failure_reason(TransferFailure failure, int timeout_seconds);
+// each phase gets: "timed out (no data for 15 s)" for a silence, "timed out (60 s for the
+// whole request)", "connect timed out (30 s)". Without a timeout (0), failure_text.
+std::string failure_reason(TransferFailure failure, std::chrono::milliseconds timeout);
+
+// A duration in seconds as messages give it: "15 s", "0.5 s", "1.25 s" (to the millisecond,
+// no trailing zeros).
+std::string seconds_words(std::chrono::milliseconds duration);
 
 }  // namespace brevora::cli

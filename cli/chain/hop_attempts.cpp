@@ -124,9 +124,7 @@ HopAnswer fetch_hop_politely(const std::string& url, const NetworkSettings& sett
             return late;
         }
         NetworkSettings hop_settings = settings;
-        // At least 1 ms: 0 would mean no bound.
-        hop_settings.total_timeout_ms =
-            static_cast<int>(std::max<std::int64_t>(deadline.remaining().count(), 1));
+        hop_settings.total_timeout_ms = bound_ms(deadline.remaining());
         HopAnswer answer = fetch_hop(url, hop_settings, head);
         // The hold first: leaving lets the next request to the host start at once.
         if (answer.status == kTooManyRequests) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <utility>
 
 #include "net/page_request.h"
@@ -70,6 +71,11 @@ void read_answer(HopAnswer& answer, const std::string& head) {
 
 }  // namespace
 
+int bound_ms(std::chrono::milliseconds bound) {
+    constexpr std::chrono::milliseconds::rep kMost = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(bound.count(), 1, kMost));
+}
+
 HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, bool head) {
     HopAnswer answer;
     answer.method = head ? "HEAD" : "GET";
@@ -82,7 +88,7 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, boo
     }
     const PageRequest request =
         page_request(url, {.method = head ? kHttpHead : kHttpGet,
-                           .timeout_seconds = settings.timeout_seconds,
+                           .timeout_ms = bound_ms(settings.timeout),
                            .total_timeout_ms = settings.total_timeout_ms,
                            .proxy = settings.proxy,
                            .proxy_from_environment = settings.proxy_from_environment,

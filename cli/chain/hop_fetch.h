@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +23,14 @@ protected:
     ~ExchangeSource() = default;
 };
 
+// A bound as the clients take it, milliseconds in an int: at least 1 (0 would mean none),
+// at most what an int holds.
+int bound_ms(std::chrono::milliseconds bound);
+
 // How every request of a run is made.
 struct NetworkSettings {
-    int timeout_seconds = curl::kRequestObjectClientTimeoutMs / 1000;
+    // Each phase of a request (see PageOptions::timeout_ms).
+    std::chrono::milliseconds timeout{curl::kRequestObjectClientTimeoutMs};
     std::string proxy;  // host:port; empty: none
     bool insecure = false;
     int total_timeout_ms = 0;  // the bound on one hop's whole exchange; 0: none

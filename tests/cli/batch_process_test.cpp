@@ -98,14 +98,16 @@ TEST(BatchProcessTest, EachRecordOfATrickledInputComesBeforeTheNextLine) {
 // Output blocked (nobody reads it): the program stops reading its input after a bounded
 // amount, however much is offered.
 TEST(BatchProcessTest, StopsReadingInputWhileOutputIsBlocked) {
-    const Watchdog watchdog("a batch of 200,000 repeats", std::chrono::seconds(120));
+    const Watchdog watchdog("a batch of 48,000 repeats", std::chrono::seconds(120));
     TestServer server;
     FastLinks fast(server);
     ChildProcess cli({cli_program(), "resolve", "-q", "-j", "4"});
-    std::string line = server.url("/fast/x") + "\n";
+    // Lines of 100 bytes: megabytes of input in few enough records to write quickly.
+    std::string line = server.url("/fast/x?");
+    line += std::string(99 - line.size(), 'p') + "\n";
     // Repeats are not requested again, yet still read, remembered and written.
     std::string input;
-    constexpr std::size_t kLines = 200000;
+    constexpr std::size_t kLines = 48000;
     for (std::size_t i = 0; i < kLines; ++i) {
         input += line;
     }

@@ -177,23 +177,23 @@ TEST(MisbehavingChainsTest, MaxTimeBoundsTheWholeInput) {
     dripping.route("*", hostile::drip_head());
     CliRun run;
     auto took = wall_time([&] {
-        run = run_cli({"resolve", "--timeout", "5", "--max-time", "2", dripping.url("/")});
+        run = run_cli({"resolve", "--timeout", "5", "--max-time", "0.7", dripping.url("/")});
     });
-    EXPECT_LT(took.count(), 8);
-    EXPECT_EQ(run.err, "brevora-cli: " + dripping.url("/") + ": timed out after 2 s\n");
+    EXPECT_LT(took.count(), 4);
+    EXPECT_EQ(run.err, "brevora-cli: " + dripping.url("/") + ": timed out after 0.7 s\n");
     EXPECT_EQ(run.status, 1);
 
     TestServer slow;
     slow.route("*", [](const Request& request, Connection& connection) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         connection.respond("302 Found", "Location: " + request.path + "x\r\n");
     });
     took = wall_time([&] {
-        run = run_cli({"resolve", "-L", "--json", "--max-time", "2", slow.url("/")});
+        run = run_cli({"resolve", "-L", "--json", "--max-time", "0.7", slow.url("/")});
     });
-    EXPECT_LT(took.count(), 8);
+    EXPECT_LT(took.count(), 4);
     const auto record = nlohmann::json::parse(run.out);
-    EXPECT_EQ(record["error"], "at hop 2 (" + slow.url("/x") + "): timed out after 2 s");
+    EXPECT_EQ(record["error"], "at hop 2 (" + slow.url("/x") + "): timed out after 0.7 s");
     EXPECT_EQ(record["hops"].size(), 2U);
     EXPECT_EQ(record["last"], slow.url("/x"));
     EXPECT_EQ(run.status, 1);
@@ -212,11 +212,11 @@ TEST(MisbehavingChainsTest, AServerThatNeverAnswersHoldsUpOnlyItsOwnLink) {
     }
     CliRun run;
     const auto took = wall_time([&] {
-        run = run_cli({"resolve", "-j", "4", "--timeout", "5"}, input);
+        run = run_cli({"resolve", "-j", "4", "--timeout", "0.5"}, input);
     });
     EXPECT_LT(took.count(), kHangBoundSeconds);
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "brevora-cli: " + silent.url("/") + ": timed out (no data for 5 s)\n");
+    EXPECT_EQ(run.err, "brevora-cli: " + silent.url("/") + ": timed out (no data for 0.5 s)\n");
     EXPECT_EQ(sound.requests().size(), 30U);
     EXPECT_EQ(run.status, 1);
 }

@@ -100,34 +100,49 @@ TEST(PolitenessProcessTest, HeadIsAskedAgainWithGetAfter405Or501) {
     EXPECT_EQ(server.requests()[0].method, "HEAD");
 }
 
-TEST(PolitenessProcessTest, A429Or503IsAskedAgainAfterItsRetryAfter) {
-    const std::time_t now = std::time(nullptr);
-    struct Row {
-        std::string what;
-        std::string status;
-        std::string retry_after;
-        std::chrono::milliseconds least_gap;
-    };
-    const Row rows[] = {
-        {"429 in seconds", "429 Too Many Requests", "1", 1000ms},
-        {"429 as a date", "429 Too Many Requests", http_date(now + 3), 1000ms},
-        {"503 in seconds", "503 Service Unavailable", "1", 1000ms},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        TestServer server;
-        Scripted answers({TestServer::reply(row.status, "Retry-After: " + row.retry_after + "\r\n"),
-                          moved("/there")});
-        server.route("/r", answers.handler());
-        const CliRun run = run_cli({"resolve", "--json", server.url("/r")});
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(first_hop(run)["attempts"], 2);
-        EXPECT_EQ(first_hop(run)["status"], 302);
-        const auto arrivals = answers.arrivals();
-        ASSERT_EQ(arrivals.size(), 2U);
-        EXPECT_GE(arrivals[1] - arrivals[0], row.least_gap);
-    }
+struct RetryAfterRow {
+    const char* what;
+    std::string status;
+    // The Retry-After value, given the time the run starts.
+    std::string (*retry_after)(std::time_t now);
+};
+
+void PrintTo(const RetryAfterRow& row, std::ostream* out) {
+    *out << row.what;
 }
+
+// Each row waits a second at least, as the header counts whole seconds: one test a row.
+class RetryAfterProcessTest : public testing::TestWithParam<RetryAfterRow> {};
+
+TEST_P(RetryAfterProcessTest, A429Or503IsAskedAgainAfterItsRetryAfter) {
+    const RetryAfterRow& row = GetParam();
+    TestServer server;
+    Scripted answers(
+        {TestServer::reply(row.status,
+                           "Retry-After: " + row.retry_after(std::time(nullptr)) + "\r\n"),
+         moved("/there")});
+    server.route("/r", answers.handler());
+    const CliRun run = run_cli({"resolve", "--json", server.url("/r")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(first_hop(run)["attempts"], 2);
+    EXPECT_EQ(first_hop(run)["status"], 302);
+    const auto arrivals = answers.arrivals();
+    ASSERT_EQ(arrivals.size(), 2U);
+    EXPECT_GE(arrivals[1] - arrivals[0], 1000ms);
+}
+
+const RetryAfterRow kRetryAfterRows[] = {
+    {"429_in_seconds", "429 Too Many Requests", [](std::time_t) { return std::string("1"); }},
+    {"429_as_a_date", "429 Too Many Requests", [](std::time_t now) { return http_date(now + 2); }},
+    {"503_in_seconds", "503 Service Unavailable", [](std::time_t) { return std::string("1"); }},
+};
+
+std::string retry_after_row_name(const testing::TestParamInfo<RetryAfterRow>& row) {
+    return row.param.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RetryAfterProcessTest, testing::ValuesIn(kRetryAfterRows),
+                         retry_after_row_name);
 
 TEST(PolitenessProcessTest, WhatIsNotWorthAskingAgainIsAskedOnce) {
     TestServer server;
@@ -163,7 +178,10 @@ TEST(PolitenessProcessTest, AResetConnectionIsAskedAgainAfterABackoff) {
     ASSERT_EQ(arrivals.size(), 3U);
     EXPECT_GE(arrivals[1] - arrivals[0], 500ms);
     EXPECT_GE(arrivals[2] - arrivals[1], 1000ms);
+}
 
+TEST(PolitenessProcessTest, AResetLeftAfterTheRetriesFailsTheInput) {
+    TestServer server;
     Scripted always({reset_connection()});
     server.route("/always", always.handler());
     const CliRun failed = run_cli({"resolve", "--retries", "1", server.url("/always")});
@@ -277,7 +295,7 @@ TEST(PolitenessProcessTest, NoMoreThanJobsInFlightInAll) {
 // Inputs of one host first: they wait for its one slot while the inputs after them, to
 // other hosts, fill the -j slots.
 TEST(PolitenessProcessTest, ABusyHostHoldsUpNoOtherHost) {
-    Hosts hosts(5, 300ms);
+    Hosts hosts(5, 150ms);
     std::string input;
     for (int n = 0; n < 8; ++n) {
         input += hosts.link(0, n) + "\n";
@@ -322,7 +340,7 @@ TEST(PolitenessProcessTest, A429HoldsItsHostOnly) {
     TestServer held(Loopback{2});
     TestServer other(Loopback{3});
     Scripted held_answers(
-        {TestServer::reply("429 Too Many Requests", "Retry-After: 2\r\n"), moved("/there")});
+        {TestServer::reply("429 Too Many Requests", "Retry-After: 1\r\n"), moved("/there")});
     held.route("/x", held_answers.handler());
     Scripted other_answers({moved("/there")});
     other.route("/x", other_answers.handler());
@@ -335,7 +353,7 @@ TEST(PolitenessProcessTest, A429HoldsItsHostOnly) {
     EXPECT_EQ(run.status, 1);
     const auto held_arrivals = held_answers.arrivals();
     ASSERT_EQ(held_arrivals.size(), 3U);
-    EXPECT_GE(held_arrivals[1] - held_arrivals[0], 2000ms);
+    EXPECT_GE(held_arrivals[1] - held_arrivals[0], 1000ms);
     const auto other_arrivals = other_answers.arrivals();
     ASSERT_EQ(other_arrivals.size(), 4U);
     EXPECT_LT(other_arrivals.back(), held_arrivals[1]);

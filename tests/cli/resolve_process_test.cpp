@@ -265,16 +265,16 @@ TEST_F(ResolveProcessTest, JsonLinesParseOneRecordPerInput) {
     EXPECT_EQ(run.status, 1);
 }
 
-// --timeout bounds a request: under --timeout 1 a server that never answers fails within
-// a few seconds (2 s to connect, 4 s in all), far below the defaults' minute.
+// --timeout bounds a request: under --timeout 0.3 a server that never answers fails within
+// a second or two (0.6 s to connect, 1.2 s in all), far below the defaults' minute.
 TEST_F(ResolveProcessTest, AStalledServerTimesOut) {
     TestServer stalled;
     stalled.route("/", [](const Request&, Connection& connection) { connection.stall(); });
     const auto start = std::chrono::steady_clock::now();
-    const CliRun run = run_cli({"resolve", "--timeout", "1", stalled.url("/"), url("/a")});
+    const CliRun run = run_cli({"resolve", "--timeout", "0.3", stalled.url("/"), url("/a")});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(run.out, "\n" + url("/b") + "\n");
-    EXPECT_EQ(run.err, "brevora-cli: " + stalled.url("/") + ": timed out (no data for 1 s)\n");
+    EXPECT_EQ(run.err, "brevora-cli: " + stalled.url("/") + ": timed out (no data for 0.3 s)\n");
     EXPECT_EQ(run.status, 1);
 }
 

@@ -252,18 +252,18 @@ TEST_F(ShortenProcessTest, SinasLinkIsFoundPast64KiB) {
 }
 
 // --max-time bounds one input's exchange whatever --timeout allows each phase: a reply
-// dripped a byte every half second is never silent for long enough to time out.
+// dripped a byte every 100 ms is never silent for long enough to time out.
 TEST_F(ShortenProcessTest, MaxTimeBoundsTheWholeExchange) {
     plain.route("*", [](const Request&, Connection& connection) {
         connection.write("HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n");
-        connection.drip(std::string(200, 'x'), std::chrono::milliseconds(500));
+        connection.drip(std::string(200, 'x'), std::chrono::milliseconds(100));
     });
     const auto start = std::chrono::steady_clock::now();
     const CliRun run =
-        shorten({"--endpoint", plain.origin(), "--timeout", "5", "--max-time", "2", "--json"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        shorten({"--endpoint", plain.origin(), "--timeout", "1", "--max-time", "0.5", "--json"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     const auto record = nlohmann::json::parse(run.out);
-    EXPECT_EQ(record["error"], "timed out after 2 s");
+    EXPECT_EQ(record["error"], "timed out after 0.5 s");
     EXPECT_EQ(run.status, 1);
 }
 

@@ -22,7 +22,7 @@ TEST(PageRequestTest, SendsWhatTheRequestObjectClientSends) {
         const std::string by_client = server.last_request()->raw;
 
         const PageRequest page =
-            page_request(url, {.timeout_seconds = 3, .proxy = "", .follow_redirects = false});
+            page_request(url, {.timeout_ms = 3000, .proxy = "", .follow_redirects = false});
         ASSERT_EQ(page.failure, TransferFailure::none);
         EXPECT_EQ(page.transfer.timeouts.receive_ms, 3000);
         EXPECT_FALSE(page.transfer.follow_redirects);
@@ -40,12 +40,12 @@ TEST(PageRequestTest, OptionsBecomeTheTransfersSettings) {
     EXPECT_FALSE(plain.transfer.keep_body_prefix);
     EXPECT_EQ(plain.transfer.proxy, "");
 
-    const PageRequest tuned = page_request("https://h/", {.timeout_seconds = 2,
+    const PageRequest tuned = page_request("https://h/", {.timeout_ms = 2500,
                                                           .total_timeout_ms = 500,
                                                           .proxy = "127.0.0.1:8080",
                                                           .verify_certificates = false,
                                                           .body_prefix_bytes = 10});
-    EXPECT_EQ(tuned.transfer.timeouts.send_ms, 2000);
+    EXPECT_EQ(tuned.transfer.timeouts.send_ms, 2500);
     EXPECT_EQ(tuned.transfer.timeouts.total_ms, 500);
     EXPECT_FALSE(tuned.transfer.verify_peer);
     EXPECT_FALSE(tuned.transfer.verify_host);

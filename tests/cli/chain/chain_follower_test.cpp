@@ -363,14 +363,21 @@ TEST(FollowChainTest, FailStatusMakesAnErrorPageAFailure) {
     EXPECT_EQ(failed.hops.size(), 2U);
 }
 
+// A clock that moves only when a test moves it.
+struct MovedClock {
+    static InputDeadline::Clock::time_point now() { return time; }
+    static inline InputDeadline::Clock::time_point time{};
+};
+
 // The input's time runs across hops: a chain of slow hops ends when it is used up, and a
 // request that timed out against it says so.
 TEST(FollowChainTest, TheDeadlineBoundsTheWholeChain) {
-    const InputDeadline deadline(1);
+    using std::chrono::milliseconds;
+    const InputDeadline deadline(milliseconds(1000), &MovedClock::now);
     int requests = 0;
     const HopFetcher slow = [&](const std::string& url) {
         ++requests;
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        MovedClock::time += milliseconds(600);
         return moved(url + "x");
     };
     const LinkOutcome outcome =
@@ -381,17 +388,21 @@ TEST(FollowChainTest, TheDeadlineBoundsTheWholeChain) {
     EXPECT_EQ(outcome.hops.size(), 2U);
     EXPECT_EQ(outcome.last, "http://a.test/x");
 
-    const InputDeadline short_deadline(1);
-    const HopFetcher stalled = [&](const std::string&) {
-        std::this_thread::sleep_for(short_deadline.remaining());
-        HopAnswer answer;
-        answer.failure = TransferFailure::timeout;
-        return answer;
-    };
-    EXPECT_EQ(first_hop("http://a.test/", false, stalled, {.deadline = &short_deadline}).error,
-              "timed out after 1 s");
-    // A request's own timeout, well before the deadline, keeps its own words.
-    const InputDeadline long_deadline(60);
+    // A request that ran into the deadline (or came within kDeadlineSlack of it) was cut by
+    // the input's time, not its own.
+    for (const milliseconds short_of_it : {milliseconds(0), kDeadlineSlack - milliseconds(1)}) {
+        const InputDeadline short_deadline(milliseconds(1500), &MovedClock::now);
+        const HopFetcher stalled = [&](const std::string&) {
+            MovedClock::time += short_deadline.remaining() - short_of_it;
+            HopAnswer answer;
+            answer.failure = TransferFailure::timeout;
+            return answer;
+        };
+        EXPECT_EQ(first_hop("http://a.test/", false, stalled, {.deadline = &short_deadline}).error,
+                  "timed out after 1.5 s");
+    }
+    // A request's own timeout, before the deadline, keeps its own words.
+    const InputDeadline long_deadline(milliseconds(60000), &MovedClock::now);
     const HopFetcher timed_out = [](const std::string&) {
         HopAnswer answer;
         answer.failure = TransferFailure::timeout;
@@ -568,25 +579,29 @@ TEST(FirstHopTest, AFailureKeepsTheRequestMade) {
 
 // A timed-out request says which of its bounds ended it, from the --timeout seconds.
 TEST(FailureReasonTest, ATimeoutNamesItsBound) {
-    const std::tuple<TransferFailure, int, std::string> rows[] = {
-        {TransferFailure::silence, 15, "timed out (no data for 15 s)"},
-        {TransferFailure::timeout, 15, "timed out (60 s for the whole request)"},
-        {TransferFailure::connect_timeout, 15, "connect timed out (30 s)"},
-        {TransferFailure::silence, 0, "timed out (no data)"},
-        {TransferFailure::timeout, 0, "timed out"},
-        {TransferFailure::connect, 15, "could not connect"},
-        {TransferFailure::not_http, 15, "not an HTTP reply"},
-        {TransferFailure::too_many_files, 15, "too many open files"},
+    using std::chrono::milliseconds;
+    const std::tuple<TransferFailure, milliseconds, std::string> rows[] = {
+        {TransferFailure::silence, milliseconds(15000), "timed out (no data for 15 s)"},
+        {TransferFailure::timeout, milliseconds(15000), "timed out (60 s for the whole request)"},
+        {TransferFailure::connect_timeout, milliseconds(15000), "connect timed out (30 s)"},
+        {TransferFailure::silence, milliseconds(250), "timed out (no data for 0.25 s)"},
+        {TransferFailure::timeout, milliseconds(250), "timed out (1 s for the whole request)"},
+        {TransferFailure::connect_timeout, milliseconds(1), "connect timed out (0.002 s)"},
+        {TransferFailure::silence, milliseconds(0), "timed out (no data)"},
+        {TransferFailure::timeout, milliseconds(0), "timed out"},
+        {TransferFailure::connect, milliseconds(15000), "could not connect"},
+        {TransferFailure::not_http, milliseconds(15000), "not an HTTP reply"},
+        {TransferFailure::too_many_files, milliseconds(15000), "too many open files"},
     };
-    for (const auto& [failure, seconds, reason] : rows) {
+    for (const auto& [failure, timeout, reason] : rows) {
         SCOPED_TRACE(reason);
-        EXPECT_EQ(failure_reason(failure, seconds), reason);
+        EXPECT_EQ(failure_reason(failure, timeout), reason);
     }
     HopAnswer silent;
     silent.failure = TransferFailure::silence;
     std::vector<std::string> asked;
     EXPECT_EQ(follow_chain(
-                  "http://a.test/", ChainRules{.timeout_seconds = 5},
+                  "http://a.test/", ChainRules{.timeout = milliseconds(5000)},
                   scripted({{"http://a.test/", moved("/1")}, {"http://a.test/1", silent}}, &asked))
                   .error,
               "at hop 2 (http://a.test/1): timed out (no data for 5 s)");

@@ -27,7 +27,7 @@ TEST(HopFetchTest, TotalTimeoutBoundsTheWholeExchange) {
         c.drip(head, std::chrono::milliseconds(200), 12);
     });
     NetworkSettings settings;
-    settings.timeout_seconds = 5;
+    settings.timeout = std::chrono::milliseconds(5000);
     settings.total_timeout_ms = 1000;
     const auto start = std::chrono::steady_clock::now();
     const HopAnswer answer = fetch_hop(server.url("/drip"), settings);
@@ -94,7 +94,7 @@ TEST(HopFetchTest, EveryExchangeIsToldWithWhatWasSentAndReceived) {
     EXPECT_EQ(exchanges[1].status, 404);
 
     // A request that brought no answer is one too.
-    settings.timeout_seconds = 1;
+    settings.timeout = std::chrono::milliseconds(1000);
     fetch_hop("http://127.0.0.1:1/", settings);
     ASSERT_EQ(exchanges.size(), 3U);
     EXPECT_EQ(exchanges[2].status, 0);
