@@ -7,14 +7,16 @@
 
 namespace brevora::cli {
 
-std::optional<CleaningLists> load_cleaning_lists(const std::string& rules_file) {
+Result<CleaningLists> load_cleaning_lists(const std::string& rules_file) {
+    const auto unreadable = [](std::string words) {
+        return Failure{std::string(kUnreadableCleaningList), std::move(words)};
+    };
     const std::filesystem::path folder = data_folder();
     const FileText parameters = read_whole_file(folder / "tracking-parameters.txt");
     const FileText wrappers = read_whole_file(folder / "wrapper-links.txt");
     for (const FileText* list : {&parameters, &wrappers}) {
         if (list->error) {
-            tell("cannot read a list --clean needs: " + escape_controls(*list->error));
-            return std::nullopt;
+            return unreadable("cannot read a list --clean needs: " + escape_controls(*list->error));
         }
     }
     CleaningLists lists{
@@ -28,13 +30,12 @@ std::optional<CleaningLists> load_cleaning_lists(const std::string& rules_file) 
     }
     const FileText rules_text = read_whole_file(rules_file);
     if (rules_text.error) {
-        tell("--rules: cannot read " + escape_controls(*rules_text.error));
-        return std::nullopt;
+        return unreadable("--rules: cannot read " + escape_controls(*rules_text.error));
     }
     CleaningRules rules = read_clearurls_rules(rules_text.text);
     if (rules.error) {
-        tell("--rules: " + escape_controls(rules_file) + ": " + escape_controls(*rules.error));
-        return std::nullopt;
+        return unreadable("--rules: " + escape_controls(rules_file) + ": " +
+                          escape_controls(*rules.error));
     }
     for (const std::string& warning : rules.warnings) {
         tell("warning: --rules: " + escape_controls(rules_file) + ": " + escape_controls(warning));

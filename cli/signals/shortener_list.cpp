@@ -71,7 +71,7 @@ std::string installed_shortener_file() {
     return (data_folder() / "shorteners.txt").string();
 }
 
-std::optional<ShortenerList> read_shortener_file(const std::string& path, std::string& error) {
+Result<ShortenerList> read_shortener_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     std::error_code failure;
@@ -81,14 +81,12 @@ std::optional<ShortenerList> read_shortener_file(const std::string& path, std::s
         text << file.rdbuf();
     }
     if (!file || folder || file.bad()) {
-        error = path + ": cannot be read";
-        return std::nullopt;
+        return Failure{std::string(kUnreadableShortenerList), path + ": cannot be read"};
     }
     std::string line_error;
     ShortenerList list = ShortenerList::from_text(text.str(), line_error);
     if (!line_error.empty()) {
-        error = path + ": " + line_error;
-        return std::nullopt;
+        return Failure{std::string(kUnreadableShortenerList), path + ": " + line_error};
     }
     return list;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/result.h"
+
 namespace brevora::cli {
 
 // The hosts known to be link shorteners: host names, one a line; blank lines and lines
@@ -29,8 +31,11 @@ private:
 // (the build tree holds a copy at the same place relative to the program).
 std::string installed_shortener_file();
 
+// The failure of a list that cannot be read.
+inline constexpr std::string_view kUnreadableShortenerList = "unreadable_shortener_list";
+
 // Reads the list of a file, or says why it cannot: "FILE: cannot be read", "FILE: line 3:
 // not a host name".
-std::optional<ShortenerList> read_shortener_file(const std::string& path, std::string& error);
+Result<ShortenerList> read_shortener_file(const std::string& path);
 
 }  // namespace brevora::cli

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "cli/batch/batch_runner.h"
+#include "cli/chain/chain_follower.h"
+#include "cli/chain/record.h"
+#include "cli/resolve_command.h"
+
+namespace brevora::cli {
+
+// The codes of a resolve run that cannot start; each has an exit status of its own
+// (resolve_refusal_status).
+inline constexpr std::string_view kUnreadableList = "unreadable_list";  // shorteners, rules
+inline constexpr std::string_view kRefusedStore = "refused_store";
+inline constexpr std::string_view kBusyStore = "busy_store";
+
+// One resolve run: what it reads, keeps and asks through, set up from its options before
+// any input, and the job each input is given. The batch runs the jobs as tasks of one
+// transfer loop, on its thread: a run is not shared between threads.
+class ResolveRun {
+public:
+    // The run, or why it cannot start (a list that cannot be read, a store refused or in
+    // use by another run); the failure's words are the message for standard error.
+    static Result<std::unique_ptr<ResolveRun>> set_up(const CommonOptions& common,
+                                                      const ResolveOptions& options);
+    ~ResolveRun();
+    ResolveRun(const ResolveRun&) = delete;
+    ResolveRun& operator=(const ResolveRun&) = delete;
+
+    // One input's record: the stored one when the store keeps one of this kind, else its
+    // chain followed (offline: replayed from the store), examined as the options ask.
+    Record resolve(const InputItem& item);
+    // Why the record about to be printed is not in the store, or nothing: output stops
+    // there, so that what was printed is what a rerun finds.
+    std::optional<std::string> unkept(const Record& record);
+    // The inputs under way beyond -j, for those waiting for busy hosts.
+    ExtraTasks extra_tasks();
+
+    struct Parts;
+
+private:
+    explicit ResolveRun(std::unique_ptr<Parts> parts);
+
+    // The rules one input's chain follows, within its deadline.
+    ChainRules chain_rules(const InputDeadline& deadline) const;
+    // What the options read from a record, fresh or kept: cleaning, signals.
+    Record examined(Record record) const;
+
+    std::unique_ptr<Parts> parts_;
+};
+
+// The exit status of a run refused with this failure's code.
+int resolve_refusal_status(const Failure& failure);
+
+}  // namespace brevora::cli
