@@ -9,6 +9,7 @@
 #include "cli/output/messages.h"
 #include "cli/resolve_run.h"
 #include "cli/signals/link_signals.h"
+#include "cli/store/record_store.h"
 
 namespace brevora::cli {
 
@@ -147,7 +148,8 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     Result<std::unique_ptr<ResolveRun>> run = ResolveRun::set_up(common, options);
     if (!run) {
         tell(run.failure().words);
-        return resolve_refusal_status(run.failure());
+        // Only a busy store has an exit status of its own; the rest are usage errors.
+        return refusal_exit_status(run.failure());
     }
     ResolveRun& resolving = **run;
     return run_over_inputs(

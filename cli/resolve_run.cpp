@@ -140,14 +140,13 @@ Result<std::unique_ptr<RecordStore>> open_store(const StoreOptions& kept) {
     }
     const std::chrono::seconds wait =
         kept.wait_seconds ? std::chrono::seconds(*kept.wait_seconds) : kStoreWait;
-    auto opened = RecordStore::open(
+    Result<std::unique_ptr<RecordStore>> opened = RecordStore::open(
         kept.path, kept.offline ? RecordStore::Use::replay : RecordStore::Use::write, wait);
     const std::string named = "--store " + escape_controls(kept.path) + ": ";
-    if (const auto* refusal = std::get_if<StoreRefusal>(&opened)) {
-        return Failure{std::string(refusal->busy ? kBusyStore : kRefusedStore),
-                       named + refusal->reason};
+    if (!opened) {
+        return Failure{opened.failure().code, named + opened.failure().words};
     }
-    std::unique_ptr<RecordStore> store = std::move(std::get<0>(opened));
+    std::unique_ptr<RecordStore> store = std::move(*opened);
     // A replay writes nothing, not even what a migration would.
     if (store->schema() < kStoreSchema) {
         return Failure{std::string(kRefusedStore),
@@ -342,10 +341,6 @@ ExtraTasks ResolveRun::extra_tasks() {
                 return gate.idle_room() &&
                        under_way < static_cast<std::size_t>(jobs) + gate.waiting();
             }};
-}
-
-int resolve_refusal_status(const Failure& failure) {
-    return failure.code == kBusyStore ? kExitStoreBusy : kExitUsage;
 }
 
 }  // namespace brevora::cli

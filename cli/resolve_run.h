@@ -14,19 +14,14 @@
 
 namespace brevora::cli {
 
-// The codes of a resolve run that cannot start; each has an exit status of its own
-// (resolve_refusal_status).
-inline constexpr std::string_view kUnreadableList = "unreadable_list";  // shorteners, rules
-inline constexpr std::string_view kRefusedStore = "refused_store";
-inline constexpr std::string_view kBusyStore = "busy_store";
-
 // One resolve run: what it reads, keeps and asks through, set up from its options before
 // any input, and the job each input is given. The batch runs the jobs as tasks of one
 // transfer loop, on its thread: a run is not shared between threads.
 class ResolveRun {
 public:
-    // The run, or why it cannot start (a list that cannot be read, a store refused or in
-    // use by another run); the failure's words are the message for standard error.
+    // The run, or why it cannot start: a list that cannot be read (shortener_list.h,
+    // link_cleaning.h) or a store refused or in use by another run (record_store.h); the
+    // failure's words are the message for standard error.
     static Result<std::unique_ptr<ResolveRun>> set_up(const CommonOptions& common,
                                                       const ResolveOptions& options);
     ~ResolveRun();
@@ -54,8 +49,5 @@ private:
 
     std::unique_ptr<Parts> parts_;
 };
-
-// The exit status of a run refused with this failure's code.
-int resolve_refusal_status(const Failure& failure);
 
 }  // namespace brevora::cli

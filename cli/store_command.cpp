@@ -17,12 +17,13 @@ void add_store_info_options(CLI::App& command, StoreInfoOptions& options) {
 }
 
 int run_store_info(const StoreInfoOptions& options) {
-    auto opened = RecordStore::open(options.path, RecordStore::Use::replay);
-    if (const auto* refusal = std::get_if<StoreRefusal>(&opened)) {
-        tell(escape_controls(options.path) + ": " + refusal->reason);
-        return refusal->busy ? kExitStoreBusy : kExitUsage;
+    Result<std::unique_ptr<RecordStore>> opened =
+        RecordStore::open(options.path, RecordStore::Use::replay);
+    if (!opened) {
+        tell(escape_controls(options.path) + ": " + opened.failure().words);
+        return refusal_exit_status(opened.failure());
     }
-    sqlite::Result<StoreFacts> facts = std::get<0>(opened)->facts(options.path);
+    sqlite::Result<StoreFacts> facts = (*opened)->facts(options.path);
     if (!facts) {
         tell(escape_controls(options.path) + ": " + facts.error().message);
         return kExitUsage;

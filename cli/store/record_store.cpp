@@ -7,6 +7,7 @@
 
 #include "cli/chain/failure_text.h"
 #include "cli/chain/hop.h"
+#include "cli/output/exit_status.h"
 #include "cli/store/secrets_kept_out.h"
 #include "cli/store/store_file.h"
 #include "cli/store/store_schema.h"
@@ -131,9 +132,15 @@ RecordStore::~RecordStore() {
     parts_->commit();
 }
 
-std::variant<std::unique_ptr<RecordStore>, StoreRefusal> RecordStore::open(
-    const std::string& path, Use use, std::chrono::milliseconds wait) {
-    const auto refused = [](std::string reason) { return StoreRefusal{std::move(reason)}; };
+int refusal_exit_status(const Failure& refusal) {
+    return refusal.code == kBusyStore ? kExitStoreBusy : kExitUsage;
+}
+
+Result<std::unique_ptr<RecordStore>> RecordStore::open(const std::string& path, Use use,
+                                                       std::chrono::milliseconds wait) {
+    const auto refused = [](std::string reason) {
+        return Failure{std::string(kRefusedStore), std::move(reason)};
+    };
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     const bool exists = std::filesystem::exists(status);
@@ -165,9 +172,8 @@ std::variant<std::unique_ptr<RecordStore>, StoreRefusal> RecordStore::open(
         path, writing ? sqlite::FileLock::Kind::exclusive : sqlite::FileLock::Kind::shared,
         writing ? wait : std::chrono::milliseconds(0));
     if (!lock && writing) {
-        return StoreRefusal{
-            "store in use by another run (waited " + std::to_string(wait.count() / 1000) + " s)",
-            true};
+        return Failure{std::string(kBusyStore), "store in use by another run (waited " +
+                                                    std::to_string(wait.count() / 1000) + " s)"};
     }
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) {

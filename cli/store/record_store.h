@@ -5,9 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "cli/chain/exchange.h"
 #include "cli/chain/record.h"
 #include "cli/store/store_facts.h"
@@ -21,11 +22,14 @@ namespace brevora::cli {
 // commit writes whole pages: one per record would cost more than the requests), which is
 // committed before any of them is printed: what a run printed, a rerun finds. Used from
 // one thread.
-// Why a store cannot be used; `busy` when another run writes it (try again later).
-struct StoreRefusal {
-    std::string reason;
-    bool busy = false;
-};
+// The failures of a store that cannot be used: in use by another run (try again later),
+// or refused for good (not a store, damaged, a newer schema, cannot be written).
+inline constexpr std::string_view kBusyStore = "busy_store";
+inline constexpr std::string_view kRefusedStore = "refused_store";
+
+// The exit status of a run whose store was refused: kExitStoreBusy for a busy one, else a
+// usage error.
+int refusal_exit_status(const Failure& refusal);
 
 class RecordStore final {
 public:
@@ -38,8 +42,8 @@ public:
     // a Brevora store, a newer schema, damaged in SQLite's judgement, cannot be written, in
     // use by another run that did not let go within `wait`). A refused file is never
     // modified, and nothing is made beside it.
-    static std::variant<std::unique_ptr<RecordStore>, StoreRefusal> open(
-        const std::string& path, Use use, std::chrono::milliseconds wait = kStoreWait);
+    static Result<std::unique_ptr<RecordStore>> open(const std::string& path, Use use,
+                                                     std::chrono::milliseconds wait = kStoreWait);
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;

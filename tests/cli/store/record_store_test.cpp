@@ -93,12 +93,12 @@ protected:
         }
     }
     std::unique_ptr<RecordStore> open(RecordStore::Use use) {
-        auto opened = RecordStore::open(path_, use);
-        if (auto* refusal = std::get_if<StoreRefusal>(&opened)) {
-            ADD_FAILURE() << refusal->reason;
+        Result<std::unique_ptr<RecordStore>> opened = RecordStore::open(path_, use);
+        if (!opened) {
+            ADD_FAILURE() << opened.failure().words;
             return nullptr;
         }
-        return std::move(std::get<0>(opened));
+        return std::move(*opened);
     }
     std::string path_;
 };
@@ -214,9 +214,11 @@ TEST_F(RecordStoreTest, TheSchemaIsMarkedAndVersioned) {
 }
 
 TEST_F(RecordStoreTest, ReplayNeedsAStoreThatExists) {
-    auto opened = RecordStore::open(path_, RecordStore::Use::replay);
-    ASSERT_TRUE(std::holds_alternative<StoreRefusal>(opened));
-    EXPECT_EQ(std::get<StoreRefusal>(opened).reason, "no such file");
+    Result<std::unique_ptr<RecordStore>> opened =
+        RecordStore::open(path_, RecordStore::Use::replay);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.failure().code, kRefusedStore);
+    EXPECT_EQ(opened.failure().words, "no such file");
     EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
