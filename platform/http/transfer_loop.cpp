@@ -11,15 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/address_sanitizer.h"
 #include "platform/http/curl_handles.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BREVORA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BREVORA_ADDRESS_SANITIZER 1
-#endif
-#endif
 #ifdef BREVORA_ADDRESS_SANITIZER
 #include <sanitizer/common_interface_defs.h>
 #endif

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/address_sanitizer.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/test_server.h"
 
@@ -94,15 +95,7 @@ TEST(DescriptorsProcessTest, RequestsInFlightStayWithinTheLimitOfOpenFiles) {
 // The sanitizers' own checks need descriptors too: the dynamic-type check reads memory
 // through a pipe, and with none left it reports the thread's sound state object as
 // invalid. The case runs in every build without them.
-#if defined(__SANITIZE_ADDRESS__)
-#define BREVORA_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BREVORA_SANITIZED 1
-#endif
-#endif
-
-#ifndef BREVORA_SANITIZED
+#ifndef BREVORA_ADDRESS_SANITIZER
 // With every descriptor taken before it starts, a request says why it could not be made.
 TEST(DescriptorsProcessTest, NoDescriptorLeftReadsTooManyOpenFiles) {
     TestServer server;

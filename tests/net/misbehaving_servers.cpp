@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "base/address_sanitizer.h"
 #include "platform/automation/com_apartment.h"
 #include "platform/http/http_limits.h"
 #include "platform/http/winhttp.h"
@@ -272,7 +273,7 @@ std::size_t peak_rss_bytes() {
 std::size_t memory_allowance() {
     constexpr std::size_t kMargin = std::size_t{64} * 1024 * 1024;
     std::size_t allowance = 3 * kMaxBodyBytes + kMargin;
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef BREVORA_ADDRESS_SANITIZER
     allowance *= 2;
 #endif
     return allowance;
