@@ -256,7 +256,9 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
             return kExitUsage;
         }
     }
-    NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
+    NetworkSettings settings{.timeout_seconds = common.timeout_seconds,
+                             .proxy = common.proxy,
+                             .insecure = common.insecure};
     settings.headers = own_headers(options);
     // As curl: --proxy, else the environment's; --noproxy, else no_proxy.
     settings.proxy_from_environment = true;

@@ -90,7 +90,9 @@ int run_shorten(const CommonOptions& common, const ShortenOptions& options) {
     const std::string endpoint =
         options.endpoint.empty() ? std::string(service.endpoint) : origin_of(options.endpoint);
     const std::string key = account_key(options);
-    const NetworkSettings settings{common.timeout_seconds, common.proxy, common.insecure};
+    const NetworkSettings settings{.timeout_seconds = common.timeout_seconds,
+                                   .proxy = common.proxy,
+                                   .insecure = common.insecure};
     return run_over_inputs(common, [&](const InputItem& item) {
         const InputDeadline deadline(options.max_time_seconds);
         ShortLinkReading reading =
