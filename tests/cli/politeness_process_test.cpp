@@ -109,9 +109,18 @@ TEST(PolitenessProcessTest, A429Or503IsAskedAgainAfterItsRetryAfter) {
         std::chrono::milliseconds least_gap;
     };
     const Row rows[] = {
-        {"429 in seconds", "429 Too Many Requests", "1", 1000ms},
-        {"429 as a date", "429 Too Many Requests", http_date(now + 3), 1000ms},
-        {"503 in seconds", "503 Service Unavailable", "1", 1000ms},
+        {.what = "429 in seconds",
+         .status = "429 Too Many Requests",
+         .retry_after = "1",
+         .least_gap = 1000ms},
+        {.what = "429 as a date",
+         .status = "429 Too Many Requests",
+         .retry_after = http_date(now + 3),
+         .least_gap = 1000ms},
+        {.what = "503 in seconds",
+         .status = "503 Service Unavailable",
+         .retry_after = "1",
+         .least_gap = 1000ms},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
