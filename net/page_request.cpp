@@ -70,7 +70,11 @@ PageRequest page_request(std::string_view url, const PageOptions& options) {
     }
     const int timeout =
         options.timeout_ms < 1 ? curl::kRequestObjectClientTimeoutMs : options.timeout_ms;
-    request.timeouts = {timeout, timeout, timeout, timeout, options.total_timeout_ms};
+    request.timeouts = {.resolve_ms = timeout,
+                        .connect_ms = timeout,
+                        .send_ms = timeout,
+                        .receive_ms = timeout,
+                        .total_ms = options.total_timeout_ms};
     request.proxy_list = options.proxy;
     request.follow_redirects = options.follow_redirects;
     request.ignore_flags = options.verify_certificates ? 0 : curl::kIgnoreAllCertificateErrors;

@@ -20,12 +20,20 @@ struct DefaultHeader {
 
 // In the order they are considered: each probe sees the lines added before it.
 constexpr std::array<DefaultHeader, 5> kDefaultHeaders = {{
-    {"Accept:", "\r\nAccept: */*", false, false},
-    {"Referer:", "\r\nReferer: ", true, false},
-    {"Accept-Language:", "\r\nAccept-Language: zh-cn", false, false},
-    {"User-Agent:", "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)", false,
-     false},
-    {"Content-Type:", "\r\nContent-Type: application/x-www-form-urlencoded", false, true},
+    {.probe = "Accept:", .line = "\r\nAccept: */*", .url_follows = false, .post_only = false},
+    {.probe = "Referer:", .line = "\r\nReferer: ", .url_follows = true, .post_only = false},
+    {.probe = "Accept-Language:",
+     .line = "\r\nAccept-Language: zh-cn",
+     .url_follows = false,
+     .post_only = false},
+    {.probe = "User-Agent:",
+     .line = "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)",
+     .url_follows = false,
+     .post_only = false},
+    {.probe = "Content-Type:",
+     .line = "\r\nContent-Type: application/x-www-form-urlencoded",
+     .url_follows = false,
+     .post_only = true},
 }};
 
 char upper_ascii(char c) {

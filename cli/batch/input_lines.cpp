@@ -56,7 +56,7 @@ std::optional<InputItem> read_input_line(std::string_view line) {
     if (text.empty() || text.front() == '#') {
         return std::nullopt;
     }
-    InputItem item{std::string(text), std::string(text), {}, {}};
+    InputItem item{.text = std::string(text), .address = std::string(text), .key = {}, .error = {}};
     if (!names_scheme(text)) {
         item.address.insert(0, "http://");
     }

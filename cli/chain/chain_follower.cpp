@@ -187,16 +187,12 @@ namespace {
 // One request made: what the record keeps of it.
 Hop hop_of(const std::string& url, const HopAnswer& answer,
            const std::optional<HopTarget>& target) {
-    Hop hop;
-    hop.url = url;
-    hop.status = answer.status;
-    hop.location = target ? target->address : answer.location;
-    hop.method = answer.method;
-    hop.attempts = answer.attempts;
-    if (target) {
-        hop.kind = target->kind;
-    }
-    return hop;
+    return Hop{.url = url,
+               .status = answer.status,
+               .location = target ? target->address : answer.location,
+               .method = answer.method,
+               .attempts = answer.attempts,
+               .kind = target ? target->kind : std::string()};
 }
 
 }  // namespace

@@ -49,8 +49,10 @@ void clean_result(const CleaningLists& lists, Record& record) {
         return;
     }
     CleanedAddress cleaned = clean_address(lists, record.result);
-    record.cleaning = Cleaning{std::move(record.result), std::move(cleaned.removed),
-                               std::move(cleaned.unwrapped), std::move(cleaned.tracker)};
+    record.cleaning = Cleaning{.original = std::move(record.result),
+                               .removed = std::move(cleaned.removed),
+                               .unwrapped = std::move(cleaned.unwrapped),
+                               .tracker = std::move(cleaned.tracker)};
     // What a wrapper names is printed as every result is: serialised.
     std::optional<std::string> serialised = serialised_address(cleaned.address);
     record.result = serialised ? std::move(*serialised) : std::move(cleaned.address);

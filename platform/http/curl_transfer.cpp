@@ -182,8 +182,16 @@ TransferResult perform(const TransferRequest& request) {
         result.failure = TransferFailure::refused_request;
         return result;
     }
-    PerformState state{request, result, handle.get(), false, false,
-                       0,       0,      Clock::now(), false, false};
+    PerformState state{.request = request,
+                       .result = result,
+                       .handle = handle.get(),
+                       .connected = false,
+                       .head_complete = false,
+                       .uploaded = 0,
+                       .downloaded = 0,
+                       .last_activity = Clock::now(),
+                       .stalled = false,
+                       .body_prefix_kept = false};
     std::vector<RefererLine> referers = prepare_referers(server_headers.get());
     state.referers = &referers;
     Options options(handle.get());

@@ -95,7 +95,8 @@ std::vector<RefererLine> prepare_referers(curl_slist* list) {
         if (!starts_with_ignoring_ascii_case(line, kName)) {
             continue;
         }
-        RefererLine referer{node->data, std::string(line), {}, false};
+        RefererLine referer{
+            .line = node->data, .whole = std::string(line), .cut = {}, .secure_cut = false};
         std::string_view value = line.substr(kName.size());
         while (value.starts_with(' ')) {
             value.remove_prefix(1);

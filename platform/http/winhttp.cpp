@@ -136,8 +136,10 @@ bool set_timeouts(const Request& request, int resolve_ms, int connect_ms, int se
         return false;
     }
     // -1 and 0 both mean no limit.
-    request->timeouts = {std::max(resolve_ms, 0), std::max(connect_ms, 0), std::max(send_ms, 0),
-                         std::max(receive_ms, 0)};
+    request->timeouts = {.resolve_ms = std::max(resolve_ms, 0),
+                         .connect_ms = std::max(connect_ms, 0),
+                         .send_ms = std::max(send_ms, 0),
+                         .receive_ms = std::max(receive_ms, 0)};
     return true;
 }
 

@@ -29,9 +29,21 @@ TEST(CredentialsProcessTest, CredentialLinesStayOnTheInputsOrigin) {
         bool credentials_follow;
     };
     const Row rows[] = {
-        {"a hop to another origin", "/away", false, there.url("/landed"), false},
-        {"the same hop, trusted", "/away", true, there.url("/landed"), true},
-        {"a hop on the same origin", "/same", false, here.url("/end"), true},
+        {.what = "a hop to another origin",
+         .path = "/away",
+         .trusted = false,
+         .result = there.url("/landed"),
+         .credentials_follow = false},
+        {.what = "the same hop, trusted",
+         .path = "/away",
+         .trusted = true,
+         .result = there.url("/landed"),
+         .credentials_follow = true},
+        {.what = "a hop on the same origin",
+         .path = "/same",
+         .trusted = false,
+         .result = here.url("/end"),
+         .credentials_follow = true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -225,8 +225,14 @@ TEST_F(StoreOpeningTest, AStoreThatCannotBeWrittenIsRefusedAndReadOffline) {
         std::string reason;
     };
     const std::vector<Row> rows{
-        {"file", true, false, "--store FILE: cannot be written: Permission denied"},
-        {"folder", false, true, "--store FILE: its folder cannot be written: Permission denied"},
+        {.name = "file",
+         .folder_writable = true,
+         .file_writable = false,
+         .reason = "--store FILE: cannot be written: Permission denied"},
+        {.name = "folder",
+         .folder_writable = false,
+         .file_writable = true,
+         .reason = "--store FILE: its folder cannot be written: Permission denied"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

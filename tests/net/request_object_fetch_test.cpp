@@ -99,15 +99,30 @@ TEST_F(RequestObjectFetchTest, ProxyAndItsCredentials) {
         Calls set_proxy;
         Calls authorization;
     } cases[] = {
-        {"no proxy, user set", "", "u", 1, {}, {}},
-        {"proxy without user", "p:8080", "", 1, {R"(SetProxy(2,"p:8080"))"}, {}},
-        {"proxy and user, Basic",
-         "p:8080",
-         "u",
-         1,
-         {R"(SetProxy(2,"p:8080"))"},
-         {set_header("Proxy-Authorization", credentials)}},
-        {"proxy and user, other scheme", "p:8080", "u", 2, {R"(SetProxy(2,"p:8080"))"}, {}},
+        {.name = "no proxy, user set",
+         .proxy = "",
+         .user = "u",
+         .scheme = 1,
+         .set_proxy = {},
+         .authorization = {}},
+        {.name = "proxy without user",
+         .proxy = "p:8080",
+         .user = "",
+         .scheme = 1,
+         .set_proxy = {R"(SetProxy(2,"p:8080"))"},
+         .authorization = {}},
+        {.name = "proxy and user, Basic",
+         .proxy = "p:8080",
+         .user = "u",
+         .scheme = 1,
+         .set_proxy = {R"(SetProxy(2,"p:8080"))"},
+         .authorization = {set_header("Proxy-Authorization", credentials)}},
+        {.name = "proxy and user, other scheme",
+         .proxy = "p:8080",
+         .user = "u",
+         .scheme = 2,
+         .set_proxy = {R"(SetProxy(2,"p:8080"))"},
+         .authorization = {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,17 +220,22 @@ TEST_F(RequestObjectFetchTest, WithoutDefaultsOrNormalisation) {
         Calls expected;
         std::string handed_back;
     } cases[] = {
-        {"no headers at all: one call with an empty line", "", true, {set_header("", "")}, ""},
-        {"lower-case keep-alive sent without normalisation",
-         "connection: keep-alive\r\nbad\r\na: 1",
-         false,
-         {set_header("connection", "keep-alive"), set_header("", ""), set_header("a", "1")},
-         "connection: keep-alive\r\nbad\r\na: 1"},
-        {"normalised keep-alive skipped",
-         "connection: keep-alive\r\nbad\r\na: 1",
-         true,
-         {set_header("A", "1")},
-         "Connection: keep-alive\r\nA: 1"},
+        {.name = "no headers at all: one call with an empty line",
+         .headers = "",
+         .normalise = true,
+         .expected = {set_header("", "")},
+         .handed_back = ""},
+        {.name = "lower-case keep-alive sent without normalisation",
+         .headers = "connection: keep-alive\r\nbad\r\na: 1",
+         .normalise = false,
+         .expected = {set_header("connection", "keep-alive"), set_header("", ""),
+                      set_header("a", "1")},
+         .handed_back = "connection: keep-alive\r\nbad\r\na: 1"},
+        {.name = "normalised keep-alive skipped",
+         .headers = "connection: keep-alive\r\nbad\r\na: 1",
+         .normalise = true,
+         .expected = {set_header("A", "1")},
+         .handed_back = "Connection: keep-alive\r\nA: 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,10 +292,10 @@ TEST_F(RequestObjectFetchTest, BodyBytesWinOverBodyText) {
         Bytes bytes;
         std::string sent;
     } cases[] = {
-        {"both", "text", {1, 0, 255}, "Send(bytes{1,0,255})"},
-        {"bytes only", "", {7}, "Send(bytes{7})"},
-        {"text only", "a=1&b=2", {}, R"(Send("a=1&b=2"))"},
-        {"neither", "", {}, R"(Send(""))"},
+        {.name = "both", .text = "text", .bytes = {1, 0, 255}, .sent = "Send(bytes{1,0,255})"},
+        {.name = "bytes only", .text = "", .bytes = {7}, .sent = "Send(bytes{7})"},
+        {.name = "text only", .text = "a=1&b=2", .bytes = {}, .sent = R"(Send("a=1&b=2"))"},
+        {.name = "neither", .text = "", .bytes = {}, .sent = R"(Send(""))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -87,14 +87,23 @@ TEST_F(ShorteningServicesTest, SinaLinkIsCutOutOfTheSharePage) {
         std::string expected;
     };
     const Case cases[] = {
-        {"gbk page", "", gbk("<title>分享</title><script>") + marker + "</script>",
-         "http://t.cn/A6abc"},
-        {"utf-8 page", "Content-Type: text/html; charset=utf-8\r\n",
-         "<meta charset=\"utf-8\"><title>分享</title><script>" + marker + "</script>",
-         "http://t.cn/A6abc"},
-        {"chinese inside the link", "", "scope.short_url = \" " + gbk("链接") + " \"", gbk("链接")},
-        {"no marker", "", "<html>nothing</html>", ""},
-        {"no closing quote", "", "scope.short_url = \" http://t.cn/x", ""},
+        {.name = "gbk page",
+         .headers = "",
+         .page = gbk("<title>分享</title><script>") + marker + "</script>",
+         .expected = "http://t.cn/A6abc"},
+        {.name = "utf-8 page",
+         .headers = "Content-Type: text/html; charset=utf-8\r\n",
+         .page = "<meta charset=\"utf-8\"><title>分享</title><script>" + marker + "</script>",
+         .expected = "http://t.cn/A6abc"},
+        {.name = "chinese inside the link",
+         .headers = "",
+         .page = "scope.short_url = \" " + gbk("链接") + " \"",
+         .expected = gbk("链接")},
+        {.name = "no marker", .headers = "", .page = "<html>nothing</html>", .expected = ""},
+        {.name = "no closing quote",
+         .headers = "",
+         .page = "scope.short_url = \" http://t.cn/x",
+         .expected = ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,18 +29,18 @@ struct Shown {
 };
 
 Shown shown(const WebAddress& address) {
-    Shown parts;
-    parts.href = address.href;
-    parts.protocol = address.scheme + ":";
-    parts.username = address.username;
-    parts.password = address.password;
-    parts.hostname = address.host;
-    parts.port = address.port;
-    parts.host = address.port.empty() ? address.host : address.host + ":" + address.port;
-    parts.pathname = address.path;
-    parts.search = address.query && !address.query->empty() ? "?" + *address.query : "";
-    parts.hash = address.fragment && !address.fragment->empty() ? "#" + *address.fragment : "";
-    return parts;
+    return Shown{
+        .href = address.href,
+        .protocol = address.scheme + ":",
+        .username = address.username,
+        .password = address.password,
+        .host = address.port.empty() ? address.host : address.host + ":" + address.port,
+        .hostname = address.host,
+        .port = address.port,
+        .pathname = address.path,
+        .search = address.query && !address.query->empty() ? "?" + *address.query : "",
+        .hash = address.fragment && !address.fragment->empty() ? "#" + *address.fragment : "",
+    };
 }
 
 // Every case of the shared data whose input is an http or https address, and every case
@@ -104,28 +104,35 @@ struct Row {
 TEST(WebAddress, Table) {
     const std::vector<Row> rows = {
         // Bytes that are no UTF-8 are kept as they are, never read as another charset.
-        {"http://example.cn/\xD6\xD0\xCE\xC4?q=\xD6\xD0", "",
-         "http://example.cn/%D6%D0%CE%C4?q=%D6%D0"},
-        {"/a\xff", "http://h/", "http://h/a%FF"},
-        {"http://\xD6\xD0.cn/", "", {}},  // a host must be UTF-8
-        {"http://b\xC3\xBC"
-         "cher.example/",
-         "", "http://xn--bcher-kva.example/"},
-        {"http://google.com\\@127.0.0.1/", "", "http://google.com/@127.0.0.1/"},
-        {"  http://H/./a/../b#f \n", "", "http://h/b#f", "http://h/b"},
-        {"//other/x", "https://h/p", "https://other/x"},
-        {"javascript:alert(1)", "http://h/", "javascript:alert(1)"},
-        {"FTP://h/", "", "ftp://h/"},
-        {"http://0x7f.1/", "", "http://127.0.0.1/"},
-        {"http://[0:0::1]:0080/", "", "http://[::1]/"},
-        {"x", "", {}},
-        {"http://h:65536/", "", {}},
-        {"http://h:65535/", "", "http://h:65535/"},
+        {.input = "http://example.cn/\xD6\xD0\xCE\xC4?q=\xD6\xD0",
+         .base = "",
+         .href = "http://example.cn/%D6%D0%CE%C4?q=%D6%D0"},
+        {.input = "/a\xff", .base = "http://h/", .href = "http://h/a%FF"},
+        {.input = "http://\xD6\xD0.cn/", .base = "", .href = {}},  // a host must be UTF-8
+        {.input = "http://b\xC3\xBC"
+                  "cher.example/",
+         .base = "",
+         .href = "http://xn--bcher-kva.example/"},
+        {.input = "http://google.com\\@127.0.0.1/",
+         .base = "",
+         .href = "http://google.com/@127.0.0.1/"},
+        {.input = "  http://H/./a/../b#f \n",
+         .base = "",
+         .href = "http://h/b#f",
+         .request = "http://h/b"},
+        {.input = "//other/x", .base = "https://h/p", .href = "https://other/x"},
+        {.input = "javascript:alert(1)", .base = "http://h/", .href = "javascript:alert(1)"},
+        {.input = "FTP://h/", .base = "", .href = "ftp://h/"},
+        {.input = "http://0x7f.1/", .base = "", .href = "http://127.0.0.1/"},
+        {.input = "http://[0:0::1]:0080/", .base = "", .href = "http://[::1]/"},
+        {.input = "x", .base = "", .href = {}},
+        {.input = "http://h:65536/", .base = "", .href = {}},
+        {.input = "http://h:65535/", .base = "", .href = "http://h:65535/"},
         // Ports and IPv4 parts far beyond their bounds are refused, never wrapped.
-        {"http://h:00000000000000000000080/", "", "http://h/"},
-        {"http://4294967295/", "", "http://255.255.255.255/"},
-        {"http://4294967296/", "", {}},
-        {"http://99999999999999999999999/", "", {}},
+        {.input = "http://h:00000000000000000000080/", .base = "", .href = "http://h/"},
+        {.input = "http://4294967295/", .base = "", .href = "http://255.255.255.255/"},
+        {.input = "http://4294967296/", .base = "", .href = {}},
+        {.input = "http://99999999999999999999999/", .base = "", .href = {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.input);

@@ -244,8 +244,14 @@ TEST(BatchRunnerTest, WorksAheadOfASlowInputWithinItsBounds) {
     };
     const std::size_t big = 1024 * 1024;
     const Row rows[] = {
-        {"small records: bounded by count", 1, kWaitingRecords, kWaitingRecords * 2},
-        {"big records: bounded by bytes", big, kWaitingBytes / big + 1, kWaitingBytes / big * 2},
+        {.what = "small records: bounded by count",
+         .result_bytes = 1,
+         .most_worked = kWaitingRecords,
+         .others = kWaitingRecords * 2},
+        {.what = "big records: bounded by bytes",
+         .result_bytes = big,
+         .most_worked = kWaitingBytes / big + 1,
+         .others = kWaitingBytes / big * 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -294,8 +300,16 @@ TEST(BatchRunnerTest, ReadsABoundedWayAheadWhileOutputIsBlocked) {
     };
     const std::size_t wide = 60 * 1024;
     const Row rows[] = {
-        {"short lines: bounded by count", 2, 16, 2 + 4 * 2 + 2, 20000},
-        {"long lines: bounded by bytes", 16, wide, 16 + kReadAheadBytes / wide + 2, 200},
+        {.what = "short lines: bounded by count",
+         .jobs = 2,
+         .width = 16,
+         .most_read = 2 + 4 * 2 + 2,
+         .lines = 20000},
+        {.what = "long lines: bounded by bytes",
+         .jobs = 16,
+         .width = wide,
+         .most_read = 16 + kReadAheadBytes / wide + 2,
+         .lines = 200},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -37,14 +37,30 @@ TEST(AsciiTest, ComparesWithoutCase) {
         bool contains;
     };
     const Row rows[] = {
-        {"Content-Type", "content-type", true, true, true},
-        {"Content-Type", "CONTENT", false, true, true},
-        {"Content-Type", "type", false, false, true},
-        {"ab", "abc", false, false, false},
-        {"abc", "", false, true, true},
-        {"", "", true, true, true},
-        {"\xC3\x89", "\xC3\xA9", false, false, false},  // É and é: not ASCII, not folded
-        {"[", "{", false, false, false},                // 0x5B and 0x7B differ by 0x20 too
+        {.text = "Content-Type",
+         .word = "content-type",
+         .equal = true,
+         .starts = true,
+         .contains = true},
+        {.text = "Content-Type",
+         .word = "CONTENT",
+         .equal = false,
+         .starts = true,
+         .contains = true},
+        {.text = "Content-Type", .word = "type", .equal = false, .starts = false, .contains = true},
+        {.text = "ab", .word = "abc", .equal = false, .starts = false, .contains = false},
+        {.text = "abc", .word = "", .equal = false, .starts = true, .contains = true},
+        {.text = "", .word = "", .equal = true, .starts = true, .contains = true},
+        {.text = "\xC3\x89",
+         .word = "\xC3\xA9",
+         .equal = false,
+         .starts = false,
+         .contains = false},  // É and é: not ASCII, not folded
+        {.text = "[",
+         .word = "{",
+         .equal = false,
+         .starts = false,
+         .contains = false},  // 0x5B and 0x7B differ by 0x20 too
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.text) + " / " + std::string(row.word));

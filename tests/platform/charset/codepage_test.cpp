@@ -33,19 +33,29 @@ TEST(Codepage, InvalidSequencesBecomeOneReplacementEach) {
         std::string utf8;
     };
     const Case cases[] = {
-        {"stray 0x80",
-         "a\x80"
-         "b",
-         u"a\uFFFDb",
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"0xFF", "\xFF", u"\uFFFD", "\xEF\xBF\xBD"},
-        {"lead byte at the end", "a\xD6", u"a\uFFFD", "a\xEF\xBF\xBD"},
-        {"bad trail byte", "\xD6\x20z", u"\uFFFD z", "\xEF\xBF\xBD z"},
-        {"cut-off four-byte sequence", "\xD6\xD0\x81\x30", u"\u4E2D\uFFFD",
-         "\xE4\xB8\xAD\xEF\xBF\xBD"},
-        {"nul byte is kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3),
-         std::string("a\0b", 3)},
+        {.name = "stray 0x80",
+         .text = "a\x80"
+                 "b",
+         .expected = u"a\uFFFDb",
+         .utf8 = "a\xEF\xBF\xBD"
+                 "b"},
+        {.name = "0xFF", .text = "\xFF", .expected = u"\uFFFD", .utf8 = "\xEF\xBF\xBD"},
+        {.name = "lead byte at the end",
+         .text = "a\xD6",
+         .expected = u"a\uFFFD",
+         .utf8 = "a\xEF\xBF\xBD"},
+        {.name = "bad trail byte",
+         .text = "\xD6\x20z",
+         .expected = u"\uFFFD z",
+         .utf8 = "\xEF\xBF\xBD z"},
+        {.name = "cut-off four-byte sequence",
+         .text = "\xD6\xD0\x81\x30",
+         .expected = u"\u4E2D\uFFFD",
+         .utf8 = "\xE4\xB8\xAD\xEF\xBF\xBD"},
+        {.name = "nul byte is kept",
+         .text = std::string("a\0b", 3),
+         .expected = std::u16string(u"a\0b", 3),
+         .utf8 = std::string("a\0b", 3)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,22 +133,40 @@ TEST(Codepage, ConvertsAsIconvDoes) {
     };
     const std::string replacement = "\x84\x31\xA4\x37";
     const FromUtf8 from_utf8[] = {
-        {"three-byte character", "a\xE4\xB8\xAD", "a\xD6\xD0", true},
-        {"two-byte character", "\xC3\xA9", "\xA8\xA6", true},
-        {"four-byte character", "\xF0\x9F\x98\x80", "\x94\x39\xFC\x36", true},
-        {"overlong", "\xC0\x80", replacement + replacement, false},
-        {"surrogate", "\xED\xA0\x80", replacement + replacement + replacement, false},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80", repeated<char>(replacement, 4), false},
-        {"cut off", "a\xE4\xB8", "a" + replacement, false},
-        {"no form", "\xEE\x9E\x8D", repeated<char>(replacement, 3), false},
-        {"long mixed text",
-         repeated<char>("\xE2\x82\xAC"
-                        "abcdefghij",
-                        3000),
-         repeated<char>("\xA2\xE3"
-                        "abcdefghij",
-                        3000),
-         true},
+        {.name = "three-byte character",
+         .utf8 = "a\xE4\xB8\xAD",
+         .expected = "a\xD6\xD0",
+         .valid = true},
+        {.name = "two-byte character", .utf8 = "\xC3\xA9", .expected = "\xA8\xA6", .valid = true},
+        {.name = "four-byte character",
+         .utf8 = "\xF0\x9F\x98\x80",
+         .expected = "\x94\x39\xFC\x36",
+         .valid = true},
+        {.name = "overlong",
+         .utf8 = "\xC0\x80",
+         .expected = replacement + replacement,
+         .valid = false},
+        {.name = "surrogate",
+         .utf8 = "\xED\xA0\x80",
+         .expected = replacement + replacement + replacement,
+         .valid = false},
+        {.name = "beyond U+10FFFF",
+         .utf8 = "\xF4\x90\x80\x80",
+         .expected = repeated<char>(replacement, 4),
+         .valid = false},
+        {.name = "cut off", .utf8 = "a\xE4\xB8", .expected = "a" + replacement, .valid = false},
+        {.name = "no form",
+         .utf8 = "\xEE\x9E\x8D",
+         .expected = repeated<char>(replacement, 3),
+         .valid = false},
+        {.name = "long mixed text",
+         .utf8 = repeated<char>("\xE2\x82\xAC"
+                                "abcdefghij",
+                                3000),
+         .expected = repeated<char>("\xA2\xE3"
+                                    "abcdefghij",
+                                    3000),
+         .valid = true},
     };
     for (const auto& row : to_unicode) {
         SCOPED_TRACE(row.name);

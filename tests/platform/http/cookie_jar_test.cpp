@@ -143,16 +143,22 @@ TEST(CookieJarStateTest, ComparesTheCookiesNotTheirOrderOrExpiry) {
         bool same;
     };
     const Row rows[] = {
-        {"both empty", {}, {}, true},
-        {"order", {a, b}, {b, a}, true},
-        {"expiry", {a}, {a_later}, true},
-        {"value", {a}, {a_changed}, false},
-        {"one more", {a}, {a, b}, false},
-        {"none against one", {}, {a}, false},
-        {"a line of fewer fields", {"odd"}, {"odd"}, true},
-        {"fewer fields differ", {"odd"}, {"even"}, false},
-        {"expired by then", {a, "a.test\tFALSE\t/\tFALSE\t1000\tgone\t1"}, {a}, true},
-        {"not yet expired", {a, "a.test\tFALSE\t/\tFALSE\t1001\tkept\t1"}, {a}, false},
+        {.name = "both empty", .left = {}, .right = {}, .same = true},
+        {.name = "order", .left = {a, b}, .right = {b, a}, .same = true},
+        {.name = "expiry", .left = {a}, .right = {a_later}, .same = true},
+        {.name = "value", .left = {a}, .right = {a_changed}, .same = false},
+        {.name = "one more", .left = {a}, .right = {a, b}, .same = false},
+        {.name = "none against one", .left = {}, .right = {a}, .same = false},
+        {.name = "a line of fewer fields", .left = {"odd"}, .right = {"odd"}, .same = true},
+        {.name = "fewer fields differ", .left = {"odd"}, .right = {"even"}, .same = false},
+        {.name = "expired by then",
+         .left = {a, "a.test\tFALSE\t/\tFALSE\t1000\tgone\t1"},
+         .right = {a},
+         .same = true},
+        {.name = "not yet expired",
+         .left = {a, "a.test\tFALSE\t/\tFALSE\t1001\tkept\t1"},
+         .right = {a},
+         .same = false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

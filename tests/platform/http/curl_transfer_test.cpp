@@ -28,7 +28,8 @@ protected:
     TransferRequest get(std::string_view path) {
         TransferRequest request;
         request.url = server.url(path);
-        request.timeouts = {0, 5000, 5000, 2000};
+        request.timeouts = {
+            .resolve_ms = 0, .connect_ms = 5000, .send_ms = 5000, .receive_ms = 2000};
         return request;
     }
     TestServer server;
@@ -156,30 +157,41 @@ TEST_F(CurlTransferTest, ClassifiesHowAnExchangeEnded) {
         const char* body;
         int receive_ms = 5000;
     } rows[] = {
-        {server.url("/ok"), Outcome::complete, "body"},
-        {server.url("/nowhere"), Outcome::complete, ""},       // a 404 is an answer
-        {server.url("/drip"), Outcome::complete, "dripping"},  // slow is not silent
-        {refused, Outcome::not_sent, ""},
-        {"ftp://127.0.0.1/", Outcome::not_sent, ""},
-        {"file:///etc/passwd", Outcome::not_sent, ""},
-        {server.url("/garbage"), Outcome::no_response, ""},
-        {server.url("/close"), Outcome::no_response, ""},
-        {server.url("/reset"), Outcome::no_response, ""},
-        {server.url("/half-head"), Outcome::no_response, ""},
-        {server.url("/silent"), Outcome::no_response, "", kSilence},
-        {server.url("/loop"), Outcome::no_response, ""},
-        {server.url("/to-refused"), Outcome::not_sent, ""},
-        {server.url("/to-file"), Outcome::not_sent, ""},
-        {server.url("/cut"), Outcome::body_failed, "four"},
-        {server.url("/302-cut"), Outcome::body_failed, "ab"},
-        {server.url("/cut-reset"), Outcome::body_failed, "four"},
-        {server.url("/body-stalls"), Outcome::body_failed, "four", kSilence},
+        {.url = server.url("/ok"), .outcome = Outcome::complete, .body = "body"},
+        {.url = server.url("/nowhere"),
+         .outcome = Outcome::complete,
+         .body = ""},  // a 404 is an answer
+        {.url = server.url("/drip"),
+         .outcome = Outcome::complete,
+         .body = "dripping"},  // slow is not silent
+        {.url = refused, .outcome = Outcome::not_sent, .body = ""},
+        {.url = "ftp://127.0.0.1/", .outcome = Outcome::not_sent, .body = ""},
+        {.url = "file:///etc/passwd", .outcome = Outcome::not_sent, .body = ""},
+        {.url = server.url("/garbage"), .outcome = Outcome::no_response, .body = ""},
+        {.url = server.url("/close"), .outcome = Outcome::no_response, .body = ""},
+        {.url = server.url("/reset"), .outcome = Outcome::no_response, .body = ""},
+        {.url = server.url("/half-head"), .outcome = Outcome::no_response, .body = ""},
+        {.url = server.url("/silent"),
+         .outcome = Outcome::no_response,
+         .body = "",
+         .receive_ms = kSilence},
+        {.url = server.url("/loop"), .outcome = Outcome::no_response, .body = ""},
+        {.url = server.url("/to-refused"), .outcome = Outcome::not_sent, .body = ""},
+        {.url = server.url("/to-file"), .outcome = Outcome::not_sent, .body = ""},
+        {.url = server.url("/cut"), .outcome = Outcome::body_failed, .body = "four"},
+        {.url = server.url("/302-cut"), .outcome = Outcome::body_failed, .body = "ab"},
+        {.url = server.url("/cut-reset"), .outcome = Outcome::body_failed, .body = "four"},
+        {.url = server.url("/body-stalls"),
+         .outcome = Outcome::body_failed,
+         .body = "four",
+         .receive_ms = kSilence},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.url);
         TransferRequest request = get("");
         request.url = row.url;
-        request.timeouts = {0, 5000, 5000, row.receive_ms};
+        request.timeouts = {
+            .resolve_ms = 0, .connect_ms = 5000, .send_ms = 5000, .receive_ms = row.receive_ms};
         TransferResult result = perform(request);
         EXPECT_EQ(result.outcome, row.outcome);
         EXPECT_EQ(text_of(result.body), row.body);
@@ -207,7 +219,8 @@ TEST_F(CurlTransferTest, FinerFailureNamesOnlyWhenAsked) {
         for (const bool named : {false, true}) {
             SCOPED_TRACE(std::string(row.path) + (named ? " named" : " window"));
             TransferRequest request = get(row.path);
-            request.timeouts = {0, 5000, 5000, 1000};
+            request.timeouts = {
+                .resolve_ms = 0, .connect_ms = 5000, .send_ms = 5000, .receive_ms = 1000};
             request.named_failures = named;
             EXPECT_EQ(perform(request).failure, named ? row.named : row.window);
         }
@@ -230,7 +243,11 @@ TEST_F(CurlTransferTest, TotalBoundsAServerThatDripsItsHead) {
     for (const char* path : {"/drip-head", "/redirect"}) {
         SCOPED_TRACE(path);
         TransferRequest request = get(path);
-        request.timeouts = {0, 5000, 5000, 5000, 1000};
+        request.timeouts = {.resolve_ms = 0,
+                            .connect_ms = 5000,
+                            .send_ms = 5000,
+                            .receive_ms = 5000,
+                            .total_ms = 1000};
         const auto start = std::chrono::steady_clock::now();
         const TransferResult result = perform(request);
         const auto took = std::chrono::steady_clock::now() - start;
@@ -531,17 +548,38 @@ TEST_F(CurlTransferTest, ProxyVariablesOfTheEnvironmentWhenAsked) {
         bool proxied;
     };
     const Row rows[] = {
-        {"http_proxy", {{"http_proxy", proxy}}, std::nullopt, true},
-        {"all_proxy", {{"all_proxy", proxy}}, std::nullopt, true},
-        {"ALL_PROXY", {{"ALL_PROXY", proxy}}, std::nullopt, true},
-        {"HTTP_PROXY is not read", {{"HTTP_PROXY", proxy}}, std::nullopt, false},
-        {"no_proxy", {{"http_proxy", proxy}, {"no_proxy", "target.invalid"}}, std::nullopt, false},
-        {"NO_PROXY", {{"http_proxy", proxy}, {"NO_PROXY", ".invalid"}}, std::nullopt, false},
-        {"the request's list", {{"http_proxy", proxy}}, "*", false},
-        {"the request's list over no_proxy",
-         {{"http_proxy", proxy}, {"no_proxy", "target.invalid"}},
-         "other.invalid",
-         true},
+        {.name = "http_proxy",
+         .environment = {{"http_proxy", proxy}},
+         .no_proxy = std::nullopt,
+         .proxied = true},
+        {.name = "all_proxy",
+         .environment = {{"all_proxy", proxy}},
+         .no_proxy = std::nullopt,
+         .proxied = true},
+        {.name = "ALL_PROXY",
+         .environment = {{"ALL_PROXY", proxy}},
+         .no_proxy = std::nullopt,
+         .proxied = true},
+        {.name = "HTTP_PROXY is not read",
+         .environment = {{"HTTP_PROXY", proxy}},
+         .no_proxy = std::nullopt,
+         .proxied = false},
+        {.name = "no_proxy",
+         .environment = {{"http_proxy", proxy}, {"no_proxy", "target.invalid"}},
+         .no_proxy = std::nullopt,
+         .proxied = false},
+        {.name = "NO_PROXY",
+         .environment = {{"http_proxy", proxy}, {"NO_PROXY", ".invalid"}},
+         .no_proxy = std::nullopt,
+         .proxied = false},
+        {.name = "the request's list",
+         .environment = {{"http_proxy", proxy}},
+         .no_proxy = "*",
+         .proxied = false},
+        {.name = "the request's list over no_proxy",
+         .environment = {{"http_proxy", proxy}, {"no_proxy", "target.invalid"}},
+         .no_proxy = "other.invalid",
+         .proxied = true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -614,12 +652,18 @@ TEST(BodyBufferTest, AnnouncedLengthShorterLongerOrPartlyRead) {
         std::size_t read_first;
     };
     const Row rows[] = {
-        {"as announced", data.size(), data.size(), 0},
-        {"shorter", data.size(), 1000, 0},
-        {"longer", 70 * 1024, data.size(), 0},
-        {"none announced", 0, data.size(), 0},
-        {"read in part first", data.size(), data.size(), 5},
-        {"longer, read in part first", 70 * 1024, data.size(), 100 * 1024},
+        {.name = "as announced", .announced = data.size(), .sent = data.size(), .read_first = 0},
+        {.name = "shorter", .announced = data.size(), .sent = 1000, .read_first = 0},
+        {.name = "longer", .announced = 70 * 1024, .sent = data.size(), .read_first = 0},
+        {.name = "none announced", .announced = 0, .sent = data.size(), .read_first = 0},
+        {.name = "read in part first",
+         .announced = data.size(),
+         .sent = data.size(),
+         .read_first = 5},
+        {.name = "longer, read in part first",
+         .announced = 70 * 1024,
+         .sent = data.size(),
+         .read_first = 100 * 1024},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
