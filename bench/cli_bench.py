@@ -115,7 +115,9 @@ def slow_links(cli, base, work, count=200, slow=5, jobs=8):
     step = count // slow
     paths = [f"/s/{n}" if n % step == step // 2 else f"/n/{n}" for n in range(count)]
     links, config, empty = request_files(work, "slow", [f"{base}{path}" for path in paths])
-    ours = timed([cli, "resolve", "-q", "-j", str(jobs)], links)
+    # Every link is on one host: --per-host as high as -j, as curl's --parallel-max knows no
+    # host.
+    ours = timed([cli, "resolve", "-q", "-j", str(jobs), "--per-host", str(jobs)], links)
     theirs = timed(["curl", "-s", "--parallel", "--parallel-max", str(jobs), "-w",
                     "%{redirect_url}\\n", "-K", config], empty)
     assert ours[3].count(b"\n") == count and theirs[3].count(b"\n") == count
@@ -162,19 +164,30 @@ def main():
     links, curl_config, empty = request_files(
         work, "batch", [f"{base}/r/{n}" for n in range(args.links)])
 
-    ours = [args.cli, "resolve", "-q", "-j", "16"]
-    theirs = ["curl", "-s", "--parallel", "--parallel-max", "16", "-w", "%{redirect_url}\\n",
-              "-K", curl_config]
-    batch = {"ours": [], "curl": []}
+    # The same concurrency as curl's: every link is on one host, so --per-host as high as -j.
+    ours = [args.cli, "resolve", "-q", "-j", "16", "--per-host", "16"]
+    # What a user gets without asking: at most 4 requests in flight to one host, beside
+    # curl with 4 in flight.
+    polite = [args.cli, "resolve", "-q", "-j", "16"]
+
+    def curl(in_flight):
+        return ["curl", "-s", "--parallel", "--parallel-max", str(in_flight), "-w",
+                "%{redirect_url}\\n", "-K", curl_config]
+
+    batch = {"ours": [], "curl": [], "polite": [], "curl 4": []}
     for _ in range(args.runs):
-        for name, command, stdin in (("ours", ours, links), ("curl", theirs, empty)):
+        for name, command, stdin in (("ours", ours, links), ("curl", curl(16), empty),
+                                     ("polite", polite, links), ("curl 4", curl(4), empty)):
             wall, cpu, _, output = timed(command, stdin)
             assert output.count(b"\n") == args.links, (name, output[:200])
             batch[name].append((wall, cpu))
-    wall_ratio = statistics.median(w for w, _ in batch["ours"]) / statistics.median(
-        w for w, _ in batch["curl"])
-    cpu_ratio = statistics.median(c for _, c in batch["ours"]) / statistics.median(
-        c for _, c in batch["curl"])
+
+    def ratio(name, theirs, index):
+        return statistics.median(run[index] for run in batch[name]) / statistics.median(
+            run[index] for run in batch[theirs])
+
+    wall_ratio, cpu_ratio = ratio("ours", "curl", 0), ratio("ours", "curl", 1)
+    polite_wall, polite_cpu = ratio("polite", "curl 4", 0), ratio("polite", "curl 4", 1)
 
     stream = os.path.join(work, "stream.txt")
     with open(stream, "w") as out:
@@ -200,18 +213,22 @@ def main():
     trickle_delay = statistics.median(trickled(args.cli, base) for _ in range(args.runs))
 
     def line(what, value, goal, met):
-        print(f"{what:<58} {value:>8}  {goal:<8} {'met' if met else 'MISSED'}")
+        print(f"{what:<70} {value:>8}  {goal:<8} {'met' if met else 'MISSED'}")
 
     print(f"brevora-cli beside curl {subprocess.run(['curl', '--version'], capture_output=True, text=True).stdout.split()[1]}, medians of {args.runs} runs")
-    line(f"batch resolve {args.links} links, -j 16: wall / curl's", f"{wall_ratio:.2f}",
+    line(f"batch resolve {args.links} links, -j 16 --per-host 16: wall / curl's", f"{wall_ratio:.2f}",
          "<= 1.1", wall_ratio <= 1.1)
-    line(f"batch resolve {args.links} links, -j 16: processor / curl's", f"{cpu_ratio:.2f}",
+    line(f"batch resolve {args.links} links, -j 16 --per-host 16: processor / curl's", f"{cpu_ratio:.2f}",
          "<= 1.0", cpu_ratio <= 1.0)
+    line("the same, polite default (--per-host 4): wall / curl's 4 in flight",
+         f"{polite_wall:.2f}", "<= 1.1", polite_wall <= 1.1)
+    line("the same, polite default (--per-host 4): processor / curl's 4",
+         f"{polite_cpu:.2f}", "<= 1.0", polite_cpu <= 1.0)
     line(f"streaming {args.stream} links from stdin: peak RSS (MiB)", f"{peak / 1024:.1f}",
          "< 64", peak < 64 * 1024)
     line(f"--follow over {args.chains} 3-hop chains / 3 first-hop runs", f"{follow_ratio:.2f}",
          "<= 1.1", follow_ratio <= 1.1)
-    line("200 links, 5 answering after 0.5 s, -j 8: wall / curl's", f"{slow_ratio:.2f}",
+    line("200 links, 5 answering after 0.5 s, -j 8 --per-host 8: wall / curl's", f"{slow_ratio:.2f}",
          "<= 1.2", slow_ratio <= 1.2)
     line("50 lines trickled 0.2 s apart: answer to record (ms)", f"{trickle_delay * 1000:.1f}",
          "<= 20", trickle_delay <= 0.020)
