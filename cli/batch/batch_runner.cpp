@@ -108,9 +108,9 @@ std::size_t item_bytes(const InputItem& item) {
 // pipe fed by hand) must not hold up the exchanges under way or the records they finish.
 // The batch takes what has been read a burst at a time, so the two threads share a lock
 // once per burst rather than once per input; each input's job is made here too, off the
-// batch's thread. Read and not yet begun stays within
-// `capacity` inputs and kReadAheadBytes: each half for the reader, each half for the burst
-// the batch holds. The reader goes on once half of its share has been taken.
+// batch's thread. Read and not yet begun stays within `capacity` inputs and
+// kReadAheadBytes: half of each for the reader, half for the burst the batch holds. The
+// reader goes on once half of its share has been taken.
 class InputReader {
 public:
     InputReader(InputSource& inputs, std::size_t capacity, std::function<void()> arrived)
