@@ -59,10 +59,12 @@ std::string wait_refused_reason(std::chrono::seconds wait) {
     return "asked to wait " + std::to_string(wait.count()) + " s";
 }
 
-// Whether an exchange timed out because the input's time ran out, not its own.
+// Whether an exchange timed out because the input's time ran out, not its own: the
+// fetcher or the store says so, or the deadline is that close.
 bool deadline_ran_out(const HopAnswer& answer, const ChainRules& rules) {
-    return timed_out(answer.failure) && rules.deadline != nullptr &&
-           rules.deadline->remaining() < kDeadlineSlack;
+    return timed_out(answer.failure) &&
+           (answer.cut_by_deadline ||
+            (rules.deadline != nullptr && rules.deadline->remaining() < kDeadlineSlack));
 }
 
 // Why a target read against its page cannot be requested.

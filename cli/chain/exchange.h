@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/http/transfer_failure.h"
 
 namespace brevora::cli {
+
+// What a store keeps as the failure of an exchange the input's own time (--max-time) cut
+// short, in place of the timeout's name: replayed, it ends the input as the deadline did.
+inline constexpr std::string_view kCutByMaxTime = "cut_by_max_time";
 
 // One request made and what came of it, as a store keeps it.
 struct Exchange {
@@ -16,8 +21,9 @@ struct Exchange {
     std::string response_headers{};  // the head as received, status line first
     std::string body{};              // what the readers looked at: at most kHopBodyBytes
     TransferFailure failure = TransferFailure::none;
-    std::string cookies{};        // the input's cookies after it (see HopAnswer::cookies)
-    std::int64_t started_ms = 0;  // milliseconds since 1970-01-01 UTC
+    bool cut_by_deadline = false;  // timed out as the input's --max-time ran out
+    std::string cookies{};         // the input's cookies after it (see HopAnswer::cookies)
+    std::int64_t started_ms = 0;   // milliseconds since 1970-01-01 UTC
     std::int64_t duration_ms = 0;
 };
 

@@ -26,6 +26,9 @@ struct HopAnswer {
     std::string retry_after;   // the Retry-After header as given; empty when none
     std::string body;          // at most the first kHopBodyBytes; empty for a HEAD
     TransferFailure failure = TransferFailure::none;
+    // Timed out because the input's time (--max-time) ran out, not the request's own: as the
+    // request saw it, or as the store kept it.
+    bool cut_by_deadline = false;
     // The input's cookies after this exchange, in a form two states compare by (the same
     // text: the same cookies would be sent). Empty when it holds none.
     std::string cookies;

@@ -125,7 +125,16 @@ HopAnswer fetch_hop_politely(const std::string& url, const NetworkSettings& sett
         }
         NetworkSettings hop_settings = settings;
         hop_settings.total_timeout_ms = bound_ms(deadline.remaining());
+        const std::size_t kept = settings.exchanges != nullptr ? settings.exchanges->size() : 0;
         HopAnswer answer = fetch_hop(url, hop_settings, head);
+        // Judged here, where the deadline is known, and kept with the exchange, so that a
+        // replay ends the input as this run did.
+        if (timed_out(answer.failure) && deadline.remaining() < kDeadlineSlack) {
+            answer.cut_by_deadline = true;
+            if (settings.exchanges != nullptr && settings.exchanges->size() > kept) {
+                settings.exchanges->back().cut_by_deadline = true;
+            }
+        }
         // The hold first: leaving lets the next request to the host start at once.
         if (answer.status == kTooManyRequests) {
             if (const auto wait = asked_wait(answer, std::time(nullptr))) {

@@ -143,6 +143,7 @@ HopAnswer answer_of(const Exchange& exchange) {
     answer.method = exchange.method;
     answer.status = exchange.status;
     answer.failure = exchange.failure;
+    answer.cut_by_deadline = exchange.cut_by_deadline;
     answer.cookies = exchange.cookies;
     read_answer(answer, exchange.response_headers);
     answer.body = exchange.body;

@@ -312,8 +312,11 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         } else {
             add.bind_blob(7, std::string_view(exchange.body).substr(0, parts.body_bytes));
         }
-        exchange.failure == TransferFailure::none ? add.bind_null(8)
-                                                  : add.bind(8, failure_name(exchange.failure));
+        if (exchange.failure == TransferFailure::none) {
+            add.bind_null(8);
+        } else {
+            add.bind(8, exchange.cut_by_deadline ? kCutByMaxTime : failure_name(exchange.failure));
+        }
         exchange.cookies.empty() ? add.bind_null(9) : add.bind(9, exchange.cookies);
         add.bind(10, exchange.started_ms).bind(11, exchange.duration_ms);
         failed = add.run();
@@ -357,8 +360,12 @@ std::vector<Exchange> RecordStore::exchanges(const std::string& kind, const std:
         exchange.response_headers = select.text(3);
         exchange.body = select.text(4);
         if (!select.is_null(5)) {
+            const std::string name = select.text(5);
+            exchange.cut_by_deadline = name == kCutByMaxTime;
             // A name this program does not know stays a failure.
-            exchange.failure = failure_named(select.text(5)).value_or(TransferFailure::no_response);
+            exchange.failure = exchange.cut_by_deadline
+                                   ? TransferFailure::timeout
+                                   : failure_named(name).value_or(TransferFailure::no_response);
         }
         exchange.cookies = select.text(6);
     }

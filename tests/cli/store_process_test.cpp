@@ -562,6 +562,31 @@ TEST_F(StoreProcessTest, OfflinePrintsTheKeptRecordWithoutWaiting) {
     EXPECT_EQ(replayed.out, online);
 }
 
+// A hop the input's own time cut short is kept as such: offline, the record ends as the
+// deadline ended it, not in the words of the request's own timeout.
+TEST_F(StoreProcessTest, AHopCutByMaxTimeReplaysAsTheDeadlineEndedIt) {
+    const std::string store = path("s.db");
+    std::string link;
+    std::string online;
+    {
+        TestServer server;
+        server.route("*", [](const Request& request, Connection& connection) {
+            std::this_thread::sleep_for(400ms);
+            connection.respond("302 Found", "Location: " + request.path + "x\r\n");
+        });
+        link = server.url("/");
+        const CliRun run =
+            run_cli({"resolve", "-L", "--json", "--max-time", "0.7", "--store", store, link});
+        EXPECT_EQ(run.status, 1);
+        online = run.out;
+        ASSERT_NE(online.find("): timed out after 0.7 s"), std::string::npos) << online;
+    }
+    const CliRun replayed = run_cli(
+        {"resolve", "-L", "--json", "--max-time", "0.7", "--store", store, "--offline", link});
+    EXPECT_EQ(replayed.status, 1);
+    EXPECT_EQ(replayed.out, online);
+}
+
 // An offline run answers from the record of its own kind: another kind's exchanges of the
 // same address are not its answers, wherever they would lead.
 TEST_F(StoreProcessTest, OfflineAnswersFromTheRecordOfItsOwnKindOnly) {
