@@ -295,7 +295,7 @@ TEST(PolitenessProcessTest, NoMoreThanJobsInFlightInAll) {
 // Inputs of one host first: they wait for its one slot while the inputs after them, to
 // other hosts, fill the -j slots.
 TEST(PolitenessProcessTest, ABusyHostHoldsUpNoOtherHost) {
-    Hosts hosts(5, 150ms);
+    Hosts hosts(5, 300ms);
     std::string input;
     for (int n = 0; n < 8; ++n) {
         input += hosts.link(0, n) + "\n";
