@@ -124,7 +124,7 @@ ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long
     ShortLinkReading reading = answer.failure != TransferFailure::none
                                    ? ShortLinkReading{{}, std::string(failure_text(answer.failure))}
                                    : service.read(answer);
-    if (timed_out(answer.failure) && deadline.remaining() < kDeadlineSlack) {
+    if (deadline.cut(answer.failure)) {
         reading.error = deadline.reason();
     }
     reading.status = answer.status;

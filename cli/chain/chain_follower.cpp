@@ -62,9 +62,8 @@ std::string wait_refused_reason(std::chrono::seconds wait) {
 // Whether an exchange timed out because the input's time ran out, not its own: the
 // fetcher or the store says so, or the deadline is that close.
 bool deadline_ran_out(const HopAnswer& answer, const ChainRules& rules) {
-    return timed_out(answer.failure) &&
-           (answer.cut_by_deadline ||
-            (rules.deadline != nullptr && rules.deadline->remaining() < kDeadlineSlack));
+    return (answer.cut_by_deadline && timed_out(answer.failure)) ||
+           (rules.deadline != nullptr && rules.deadline->cut(answer.failure));
 }
 
 // Why a target read against its page cannot be requested.

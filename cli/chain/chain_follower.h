@@ -8,6 +8,7 @@
 #include "cli/chain/address_reading.h"
 #include "cli/chain/hop.h"
 #include "cli/chain/record.h"
+#include "platform/http/transfer_failure.h"
 
 namespace brevora::cli {
 
@@ -68,6 +69,11 @@ public:
     // What is left, never below zero; what the next request may take at most.
     std::chrono::milliseconds remaining() const;
     bool passed() const { return remaining().count() == 0; }
+    // Whether a request that ended so now was cut by this deadline, not by its own bounds:
+    // it timed out within kDeadlineSlack of the deadline.
+    bool cut(TransferFailure failure) const {
+        return timed_out(failure) && remaining() < kDeadlineSlack;
+    }
     // "timed out after 60 s", "timed out after 0.5 s"
     std::string reason() const;
 

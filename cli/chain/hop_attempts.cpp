@@ -129,7 +129,7 @@ HopAnswer fetch_hop_politely(const std::string& url, const NetworkSettings& sett
         HopAnswer answer = fetch_hop(url, hop_settings, head);
         // Judged here, where the deadline is known, and kept with the exchange, so that a
         // replay ends the input as this run did.
-        if (timed_out(answer.failure) && deadline.remaining() < kDeadlineSlack) {
+        if (deadline.cut(answer.failure)) {
             answer.cut_by_deadline = true;
             if (settings.exchanges != nullptr && settings.exchanges->size() > kept) {
                 settings.exchanges->back().cut_by_deadline = true;
