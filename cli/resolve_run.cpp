@@ -12,7 +12,6 @@
 #include "cli/chain/hop_fetch.h"
 #include "cli/credential_lines.h"
 #include "cli/header_argument.h"
-#include "cli/output/exit_status.h"
 #include "cli/politeness/host_gate.h"
 #include "cli/review/link_cleaning.h"
 #include "cli/review/record_signals.h"
