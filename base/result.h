@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -28,7 +29,12 @@ public:
         assert(*this && "the value of a failed result");
         return std::get<T>(value_);
     }
+    const T& operator*() const {
+        assert(*this && "the value of a failed result");
+        return std::get<T>(value_);
+    }
     T* operator->() { return &**this; }
+    const T* operator->() const { return &**this; }
     const Failure& failure() const {
         assert(!*this && "the failure of a result that holds a value");
         return std::get<Failure>(value_);
@@ -36,6 +42,23 @@ public:
 
 private:
     std::variant<T, Failure> value_;
+};
+
+// A step that gives nothing back when it succeeds: `return {};`, or the failure.
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Failure failure) : failure_(std::move(failure)) {}  // NOLINT: a failure converts
+
+    explicit operator bool() const { return !failure_.has_value(); }
+    const Failure& failure() const {
+        assert(failure_ && "the failure of a result that succeeded");
+        return *failure_;
+    }
+
+private:
+    std::optional<Failure> failure_;
 };
 
 }  // namespace brevora
