@@ -90,6 +90,10 @@ std::string store_kind(const ResolveOptions& options) {
     return run_kind_text(kind);
 }
 
+InputDeadline::Clock::time_point no_time_passes() {
+    return {};
+}
+
 std::int64_t oldest_kept_ms(const StoreOptions& options) {
     if (!options.max_age_seconds) {
         return std::numeric_limits<std::int64_t>::min();
@@ -159,7 +163,8 @@ Result<std::unique_ptr<RecordStore>> open_store(const StoreOptions& kept) {
 
 // What one input's requests share: its deadline, its cookies, the exchanges it made.
 struct InputExchanges {
-    explicit InputExchanges(std::chrono::milliseconds max_time) : deadline(max_time) {}
+    InputExchanges(std::chrono::milliseconds max_time, InputDeadline::Now now)
+        : deadline(max_time, now) {}
     // Every hop gets what is left of the input's time, so that a server dripping its
     // answer, or a chain of slow hops, cannot hold the input longer than --max-time.
     InputDeadline deadline;
@@ -300,7 +305,10 @@ Record ResolveRun::resolve(const InputItem& item) {
             return examined(std::move(*found));
         }
     }
-    InputExchanges input(options.max_time);
+    // Offline nothing is asked, so no time passes for the input: its time ends it only
+    // where the kept record says it did.
+    InputExchanges input(options.max_time,
+                         options.store.offline ? &no_time_passes : &InputDeadline::Clock::now);
     // Offline, the input's own record is replayed, its exchanges in their order.
     if (options.store.offline) {
         input.replayed.emplace(run.store->exchanges(run.kind, item.key));

@@ -71,6 +71,12 @@ std::string unusable_target_reason(const AddressReading& reading) {
     return reading.reason == kInvalidAddress ? "invalid redirect address" : reading.reason;
 }
 
+// Why a hop was never asked: the deadline's words, or the answer's when there is none.
+std::string out_of_time_reason(const HopAnswer& answer, const ChainRules& rules) {
+    return rules.deadline != nullptr ? rules.deadline->reason()
+                                     : failure_reason(answer.failure, rules.timeout);
+}
+
 LinkOutcome failed(LinkOutcome outcome, std::string reason) {
     outcome.result.clear();
     outcome.error = std::move(reason);
@@ -251,15 +257,16 @@ LinkOutcome follow_chain(AddressReading given, const ChainRules& rules, const Ho
                 return outcome;
             }
         }
-        if (rules.deadline != nullptr && rules.deadline->passed()) {
-            // The time ran out between two requests: the hop it stopped before is named.
-            std::string reason = rules.deadline->reason();
+        const HopAnswer answer = fetch(url);
+        if (answer.attempts == 0) {
+            // The time ran out before this hop could be asked: it is named, not listed, as
+            // nothing was sent.
+            std::string reason = out_of_time_reason(answer, rules);
             if (hops > 0) {
                 reason = at_hop(outcome.hops.size() + 1, url, std::move(reason));
             }
             return failed(std::move(outcome), std::move(reason));
         }
-        const HopAnswer answer = fetch(url);
         outcome.status = answer.status;
         outcome.last = url;
         const std::optional<HopTarget> target =
@@ -330,6 +337,9 @@ LinkOutcome first_hop(AddressReading given, bool raw, const HopFetcher& fetch,
     }
     const std::string link = start.address->href;
     const HopAnswer answer = fetch(link);
+    if (answer.attempts == 0) {
+        return failed(std::move(outcome), out_of_time_reason(answer, rules));
+    }
     outcome.status = answer.status;
     outcome.last = link;
     std::optional<HopTarget> target;

@@ -86,9 +86,12 @@ private:
 // What ends a chain besides its answers.
 struct ChainRules {
     int max_hops = 20;
-    bool fail_status = false;                 // a final status of 400 or more is a failure
-    const InputDeadline* deadline = nullptr;  // none: only each request's own timeouts
-    bool script = true;                       // a page's script relocation is a hop
+    bool fail_status = false;  // a final status of 400 or more is a failure
+    // The input's time. The fetcher keeps it, answering a hop it could not ask in time
+    // with out_of_time; here it tells the timeouts it caused and names its bound. None:
+    // only each request's own timeouts.
+    const InputDeadline* deadline = nullptr;
+    bool script = true;      // a page's script relocation is a hop
     bool canonical = false;  // the canonical address of the final page is the result
     // The --timeout of each request's phases, named by a reason when one timed out; 0: none
     // named.
@@ -110,11 +113,11 @@ struct ChainRules {
 // Relative targets are read against the address that named them. A failed chain keeps
 // what it learnt: the hops so far and the last address reached. A failure after the first
 // request names its hop ("at hop 3 (http://...): could not connect", "at hop 3 (...):
-// redirect loop" for the hop whose answer pointed back); the deadline passing between two
-// requests names the hop it stopped before. Untrusted text in a reason is escaped and cut.
-// The final page's canonical address goes into the outcome, and with rules.canonical it
-// is the result (the page itself when it names none).
-// The start may be given read already (an input's reading, see InputItem::read).
+// redirect loop" for the hop whose answer pointed back); a hop the input's time ran out
+// before (an out_of_time answer) is named but not listed. Untrusted text in a reason is escaped and
+// cut. The final page's canonical address goes into the outcome, and with rules.canonical it is the
+// result (the page itself when it names none). The start may be given read already (an input's
+// reading, see InputItem::read).
 LinkOutcome follow_chain(AddressReading start, const ChainRules& rules, const HopFetcher& fetch);
 inline LinkOutcome follow_chain(const std::string& start, const ChainRules& rules,
                                 const HopFetcher& fetch) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/http/transfer_failure.h"
 #include "text/html/html_tag.h"
@@ -32,10 +33,22 @@ struct HopAnswer {
     // The input's cookies after this exchange, in a form two states compare by (the same
     // text: the same cookies would be sent). Empty when it holds none.
     std::string cookies;
-    int attempts = 1;  // requests made for this answer: retries, a HEAD asked again with GET
+    // Requests made for this answer: retries, a HEAD asked again with GET. 0: none went out,
+    // the input's time (--max-time) having run out before the hop could be asked.
+    int attempts = 1;
     // A 429 or 503 asked to be asked again later than may be waited: the time it asked for.
     std::optional<std::chrono::seconds> wait_refused{};
 };
+
+// The answer of a hop the input's time ran out before: nothing was sent.
+inline HopAnswer out_of_time(std::string method) {
+    HopAnswer answer;
+    answer.method = std::move(method);
+    answer.failure = TransferFailure::timeout;
+    answer.cut_by_deadline = true;
+    answer.attempts = 0;
+    return answer;
+}
 
 // Makes the request (with its retries) for one hop of an absolute http or https address.
 using HopFetcher = std::function<HopAnswer(const std::string& url)>;

@@ -86,7 +86,7 @@ HopAnswer ask_hop(const AttemptRules& rules, const HopRequests& requests) {
     int retries = 0;
     for (;;) {
         HopAnswer answer = requests.request(head);
-        ++attempts;
+        attempts += answer.attempts;
         if (head && asks_for_get(answer)) {
             head = false;  // a server that knows no HEAD; not a retry
             continue;
@@ -117,10 +117,11 @@ HopAnswer fetch_hop_politely(const std::string& url, const NetworkSettings& sett
                              const InputDeadline& deadline) {
     const std::string host = host_key(url);
     const auto request = [&](bool head) {
-        if (!gate.enter(host, HostGate::Clock::now() + deadline.remaining())) {
-            HopAnswer late;
-            late.method = head ? "HEAD" : "GET";
-            late.failure = TransferFailure::timeout;
+        if (deadline.passed() || !gate.enter(host, HostGate::Clock::now() + deadline.remaining())) {
+            HopAnswer late = out_of_time(head ? "HEAD" : "GET");
+            if (settings.exchanges != nullptr) {
+                settings.exchanges->push_back(unsent_exchange(late.method, url));
+            }
             return late;
         }
         NetworkSettings hop_settings = settings;

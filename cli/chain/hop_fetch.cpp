@@ -138,12 +138,22 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, boo
     return answer;
 }
 
+Exchange unsent_exchange(const std::string& method, const std::string& url) {
+    return {.method = method,
+            .url = url,
+            .failure = TransferFailure::timeout,
+            .cut_by_deadline = true,
+            .sent = false,
+            .started_ms = wall_clock_ms()};
+}
+
 HopAnswer answer_of(const Exchange& exchange) {
     HopAnswer answer;
     answer.method = exchange.method;
     answer.status = exchange.status;
     answer.failure = exchange.failure;
     answer.cut_by_deadline = exchange.cut_by_deadline;
+    answer.attempts = exchange.sent ? 1 : 0;
     answer.cookies = exchange.cookies;
     read_answer(answer, exchange.response_headers);
     answer.body = exchange.body;

@@ -56,6 +56,10 @@ struct NetworkSettings {
 // not_in_store.
 HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, bool head = false);
 
+// What is kept of a request the input's time ran out before it went out: its answer, as
+// answer_of gives it back, is out_of_time's.
+Exchange unsent_exchange(const std::string& method, const std::string& url);
+
 // The answer a kept exchange gives the readers, as fetch_hop gave it when it was made.
 HopAnswer answer_of(const Exchange& exchange);
 

@@ -18,6 +18,24 @@
 namespace brevora::cli {
 namespace {
 
+// An exchange's failure as the store names it: the input's time, when that ended it, in
+// place of the timeout it showed as.
+std::string_view kept_failure_name(const Exchange& exchange) {
+    if (!exchange.sent) {
+        return kStoppedByMaxTime;
+    }
+    return exchange.cut_by_deadline ? kCutByMaxTime : failure_name(exchange.failure);
+}
+
+void read_kept_failure(Exchange& exchange, std::string_view name) {
+    exchange.sent = name != kStoppedByMaxTime;
+    exchange.cut_by_deadline = !exchange.sent || name == kCutByMaxTime;
+    // A name this program does not know stays a failure.
+    exchange.failure = exchange.cut_by_deadline
+                           ? TransferFailure::timeout
+                           : failure_named(name).value_or(TransferFailure::no_response);
+}
+
 std::int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -315,7 +333,7 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         if (exchange.failure == TransferFailure::none) {
             add.bind_null(8);
         } else {
-            add.bind(8, exchange.cut_by_deadline ? kCutByMaxTime : failure_name(exchange.failure));
+            add.bind(8, kept_failure_name(exchange));
         }
         exchange.cookies.empty() ? add.bind_null(9) : add.bind(9, exchange.cookies);
         add.bind(10, exchange.started_ms).bind(11, exchange.duration_ms);
@@ -360,12 +378,7 @@ std::vector<Exchange> RecordStore::exchanges(const std::string& kind, const std:
         exchange.response_headers = select.text(3);
         exchange.body = select.text(4);
         if (!select.is_null(5)) {
-            const std::string name = select.text(5);
-            exchange.cut_by_deadline = name == kCutByMaxTime;
-            // A name this program does not know stays a failure.
-            exchange.failure = exchange.cut_by_deadline
-                                   ? TransferFailure::timeout
-                                   : failure_named(name).value_or(TransferFailure::no_response);
+            read_kept_failure(exchange, select.text(5));
         }
         exchange.cookies = select.text(6);
     }

@@ -2,6 +2,7 @@
 // stopped, a store replays offline, and a file that is not a store is left alone.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -583,6 +584,39 @@ TEST_F(StoreProcessTest, AHopCutByMaxTimeReplaysAsTheDeadlineEndedIt) {
     }
     const CliRun replayed = run_cli(
         {"resolve", "-L", "--json", "--max-time", "0.7", "--store", store, "--offline", link});
+    EXPECT_EQ(replayed.status, 1);
+    EXPECT_EQ(replayed.out, online);
+}
+
+// A hop the input's time ran out before (here waiting for its host's next turn) was never
+// asked: the record names it without listing it, and the store keeps where it stopped, so
+// the replay ends there too instead of asking for an exchange that was never made.
+TEST_F(StoreProcessTest, AHopNeverAskedInTimeReplaysAsTheRunEndedIt) {
+    const std::string store = path("s.db");
+    std::string link;
+    std::string online;
+    {
+        TestServer server;
+        server.route("/r", [&](const Request&, Connection& connection) {
+            connection.respond("302 Found", "Location: /p\r\n");
+        });
+        link = server.url("/r");
+        // One request a second to the host: the second hop's turn comes after the deadline.
+        const CliRun run = run_cli({"resolve", "-L", "--json", "--rate", "1", "--max-time", "0.5",
+                                    "--store", store, link});
+        EXPECT_EQ(run.status, 1);
+        online = run.out;
+        const auto record = nlohmann::json::parse(online, nullptr, false);
+        ASSERT_FALSE(record.is_discarded()) << online;
+        EXPECT_EQ(record["error"], "at hop 2 (" + server.url("/p") + "): timed out after 0.5 s");
+        EXPECT_EQ(record["hops"].size(), 1U);
+    }
+    EXPECT_EQ(query(store,
+                    "SELECT count(*) FROM exchanges WHERE failure = 'stopped_by_max_time' "
+                    "AND request_headers = ''"),
+              1);
+    const CliRun replayed = run_cli({"resolve", "-L", "--json", "--rate", "1", "--max-time", "0.5",
+                                     "--store", store, "--offline", link});
     EXPECT_EQ(replayed.status, 1);
     EXPECT_EQ(replayed.out, online);
 }

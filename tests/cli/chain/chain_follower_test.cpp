@@ -419,18 +419,27 @@ TEST(FollowChainTest, TheDeadlineBoundsTheWholeChain) {
     using std::chrono::milliseconds;
     const InputDeadline deadline(milliseconds(1000), &MovedClock::now);
     int requests = 0;
+    // As the run's fetcher: a hop the time ran out before is not asked.
     const HopFetcher slow = [&](const std::string& url) {
+        if (deadline.passed()) {
+            return out_of_time("GET");
+        }
         ++requests;
         MovedClock::time += milliseconds(600);
         return moved(url + "x");
     };
     const LinkOutcome outcome =
         follow_chain("http://a.test/", ChainRules{.max_hops = 20, .deadline = &deadline}, slow);
-    // The time ran out between two requests: the hop not made is the one named.
+    // The time ran out between two requests: the hop not made is named, not listed.
     EXPECT_EQ(outcome.error, "at hop 3 (http://a.test/xx): timed out after 1 s");
     EXPECT_EQ(requests, 2);
     EXPECT_EQ(outcome.hops.size(), 2U);
     EXPECT_EQ(outcome.last, "http://a.test/x");
+    // Nor is a first hop never asked.
+    const LinkOutcome unasked = first_hop("http://a.test/", false, slow, {.deadline = &deadline});
+    EXPECT_EQ(unasked.error, "timed out after 1 s");
+    EXPECT_TRUE(unasked.hops.empty());
+    EXPECT_EQ(requests, 2);
 
     // A request that ran into the deadline (or came within kDeadlineSlack of it) was cut by
     // the input's time, not its own.
