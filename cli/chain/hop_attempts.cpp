@@ -117,7 +117,7 @@ HopAnswer fetch_hop_politely(const std::string& url, const NetworkSettings& sett
                              const InputDeadline& deadline) {
     const std::string host = host_key(url);
     const auto request = [&](bool head) {
-        if (deadline.passed() || !gate.enter(host, HostGate::Clock::now() + deadline.remaining())) {
+        if (deadline.passed() || !gate.enter(host, gate.now() + deadline.remaining())) {
             HopAnswer late = out_of_time(head ? "HEAD" : "GET");
             if (settings.exchanges != nullptr) {
                 settings.exchanges->push_back(unsent_exchange(late.method, url));
@@ -139,7 +139,7 @@ HopAnswer fetch_hop_politely(const std::string& url, const NetworkSettings& sett
         // The hold first: leaving lets the next request to the host start at once.
         if (answer.status == kTooManyRequests) {
             if (const auto wait = asked_wait(answer, std::time(nullptr))) {
-                gate.hold(host, HostGate::Clock::now() + *wait);
+                gate.hold(host, gate.now() + *wait);
             }
         }
         gate.leave(host);

@@ -9,6 +9,10 @@
 
 namespace brevora::cli {
 
+void wait_for_signal(curl::TaskSignal& signal, HostSchedule::Clock::time_point until) {
+    signal.wait(until);
+}
+
 bool HostGate::enter(const std::string& host, Clock::time_point until) {
     curl::TaskSignal signal;
     const HostSchedule::Ticket ticket = schedule_.enqueue(host);
@@ -21,7 +25,7 @@ bool HostGate::enter(const std::string& host, Clock::time_point until) {
             waiters_.erase(found);
             return true;
         }
-        const auto now = Clock::now();
+        const auto now = time_.now();
         if (now >= until) {
             waiters_.erase(found);
             if (const auto front = schedule_.cancel(ticket, now)) {
@@ -30,13 +34,13 @@ bool HostGate::enter(const std::string& host, Clock::time_point until) {
             return false;
         }
         const auto ready = schedule_.ready_at(ticket, now);
-        signal.wait(ready ? std::min(*ready, until) : until);
+        time_.wait(signal, ready ? std::min(*ready, until) : until);
         start_what_may();
     }
 }
 
 void HostGate::leave(const std::string& host) {
-    schedule_.finish(host, Clock::now());
+    schedule_.finish(host, time_.now());
     start_what_may();
 }
 
@@ -49,7 +53,7 @@ void HostGate::hold(const std::string& host, Clock::time_point until) {
 }
 
 void HostGate::start_what_may() {
-    const HostSchedule::Moves moves = schedule_.start(Clock::now());
+    const HostSchedule::Moves moves = schedule_.start(time_.now());
     for (const HostSchedule::Ticket ticket : moves.started) {
         waiters_.at(ticket).started = true;
         wake(ticket);

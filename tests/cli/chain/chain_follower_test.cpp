@@ -11,6 +11,7 @@
 
 #include "cli/chain/chain_follower.h"
 #include "cli/chain/failure_text.h"
+#include "tests/support/moved_clock.h"
 
 namespace brevora::cli {
 namespace {
@@ -407,11 +408,7 @@ TEST(FollowChainTest, FailStatusMakesAnErrorPageAFailure) {
     EXPECT_EQ(failed.hops.size(), 2U);
 }
 
-// A clock that moves only when a test moves it.
-struct MovedClock {
-    static InputDeadline::Clock::time_point now() { return time; }
-    static inline InputDeadline::Clock::time_point time{};
-};
+using test::MovedClock;
 
 // The input's time runs across hops: a chain of slow hops ends when it is used up, and a
 // request that timed out against it says so.

@@ -1,14 +1,18 @@
-// The schedule of requests per host (on a clock the test moves), Retry-After, and the
-// host a request is counted under.
+// The schedule of requests per host and the gate that waits on it (on a clock the test
+// moves), Retry-After, and the host a request is counted under.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
+#include <optional>
+#include <string>
 
 #include "cli/politeness/host_gate.h"
 #include "cli/politeness/host_schedule.h"
 #include "cli/politeness/retry_after.h"
+#include "platform/http/transfer_loop.h"
+#include "tests/support/moved_clock.h"
 
 namespace brevora::cli {
 namespace {
@@ -16,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = HostSchedule::Clock;
 using Ticket = HostSchedule::Ticket;
+using test::MovedClock;
 
 const Clock::time_point kStart = Clock::time_point{} + 1000h;
 
@@ -112,6 +117,54 @@ struct RetryAfterRow {
     const char* value;
     std::optional<long long> seconds;
 };
+
+// The gate off a loop, on a clock its waits move: each wait ends at the time it was given,
+// as a sleeper's would, and the test reads when each request was let through.
+class HostGateTest : public ::testing::Test {
+protected:
+    static void waited(curl::TaskSignal&, Clock::time_point until) {
+        MovedClock::time = std::max(MovedClock::time, until);
+    }
+    static HostGate gate(const HostLimits& limits) {
+        MovedClock::time = kStart;
+        return HostGate(limits, {.now = &MovedClock::now, .wait = &waited});
+    }
+    // When a request to `host` was let through (and at once ended), or nothing when
+    // `patience` ran out first.
+    static std::optional<Clock::duration> entered(HostGate& gate, const std::string& host,
+                                                  Clock::duration patience = 1h) {
+        if (!gate.enter(host, MovedClock::now() + patience)) {
+            return std::nullopt;
+        }
+        gate.leave(host);
+        return MovedClock::now() - kStart;
+    }
+};
+
+TEST_F(HostGateTest, RateSpacesTheRequestsToOneHostOnly) {
+    HostGate spaced = gate({.in_flight = 4, .per_host = 4, .rate = 2});
+    EXPECT_EQ(entered(spaced, "a"), 0ms);
+    EXPECT_EQ(entered(spaced, "a"), 500ms);
+    EXPECT_EQ(entered(spaced, "b"), 500ms);
+    EXPECT_EQ(entered(spaced, "a"), 1000ms);
+}
+
+TEST_F(HostGateTest, AHoldKeepsItsHostWaitingAndOthersGoOn) {
+    HostGate held = gate({.in_flight = 4, .per_host = 4});
+    held.hold("a", kStart + 5s);
+    EXPECT_EQ(entered(held, "b"), 0ms);
+    EXPECT_EQ(entered(held, "a"), 5000ms);
+}
+
+// A request whose time ends in the gate is not let through, and leaves no place behind:
+// the next request to its host goes at its host's time.
+TEST_F(HostGateTest, ARequestOutOfTimeLeavesTheGateAtItsTime) {
+    HostGate held = gate({.in_flight = 4, .per_host = 4});
+    held.hold("a", kStart + 5s);
+    EXPECT_EQ(entered(held, "a", 2s), std::nullopt);
+    EXPECT_EQ(MovedClock::now() - kStart, 2s);
+    EXPECT_EQ(entered(held, "a"), 5000ms);
+}
 
 TEST(RetryAfterTest, SecondsOrADate) {
     // Sun, 06 Nov 1994 08:49:37 GMT
