@@ -202,18 +202,6 @@ Hop hop_of(const std::string& url, const HopAnswer& answer,
                .kind = target ? target->kind : std::string()};
 }
 
-}  // namespace
-
-std::optional<std::string> unrequestable(const std::string& address) {
-    AddressReading reading = read_requestable(address);
-    if (reading.address) {
-        return std::nullopt;
-    }
-    return std::move(reading.reason);
-}
-
-namespace {
-
 // The address an input names, cleaned or unwrapped by rules.before_request when it has
 // one: what that makes of the serialised address read again.
 AddressReading read_start(AddressReading reading, const ChainRules& rules) {

@@ -139,8 +139,4 @@ inline LinkOutcome first_hop(const std::string& link, bool raw, const HopFetcher
     return first_hop(read_requestable(link), raw, fetch, rules);
 }
 
-// Why an address cannot be requested at all ("refused scheme (ftp)", "invalid address"),
-// or nothing when it can.
-std::optional<std::string> unrequestable(const std::string& address);
-
 }  // namespace brevora::cli
