@@ -23,9 +23,9 @@ int run_store_info(const StoreInfoOptions& options) {
         tell(escape_controls(options.path) + ": " + opened.failure().words);
         return refusal_exit_status(opened.failure());
     }
-    sqlite::Result<StoreFacts> facts = (*opened)->facts(options.path);
+    Result<StoreFacts> facts = (*opened)->facts(options.path);
     if (!facts) {
-        tell(escape_controls(options.path) + ": " + facts.error().message);
+        tell(escape_controls(options.path) + ": " + facts.failure().words);
         return kExitUsage;
     }
     write_output(options.json ? facts_json(*facts) : facts_text(*facts));

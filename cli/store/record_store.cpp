@@ -98,9 +98,9 @@ struct RecordStore::Parts {
                 break;
             }
             for (const auto& [slot, sql] : *statements) {
-                sqlite::Result<sqlite::Statement> statement = database.prepare(sql);
+                Result<sqlite::Statement> statement = database.prepare(sql);
                 if (!statement) {
-                    return statement.error().message;
+                    return statement.failure().words;
                 }
                 (this->*slot).emplace(std::move(*statement));
             }
@@ -111,17 +111,17 @@ struct RecordStore::Parts {
     // Lookups and records in a row share one transaction: a statement alone would take
     // and leave the file's locks each time. Nothing but this run writes the store (see the
     // lock), so a deferred one turns into a writer when a record comes.
-    sqlite::Status begin() {
+    Result<void> begin() {
         if (open) {
-            return std::nullopt;
+            return {};
         }
         open.emplace(database, sqlite::Transaction::Kind::deferred);
-        sqlite::Status failed = open->begun();
-        if (failed) {
+        Result<void> begun = open->begun();
+        if (!begun) {
             open.reset();
         }
         opened = std::chrono::steady_clock::now();
-        return failed;
+        return begun;
     }
     // Commits when enough records wait, or the transaction has been open long enough: other
     // readers see the store grow, and a stop loses little.
@@ -135,8 +135,8 @@ struct RecordStore::Parts {
         if (!open) {
             return;
         }
-        if (sqlite::Status failed = open->commit()) {
-            fail(failed->message);
+        if (Result<void> committed = open->commit(); !committed) {
+            fail(committed.failure().words);
             return;
         }
         open.reset();
@@ -203,9 +203,9 @@ Result<std::unique_ptr<RecordStore>> RecordStore::open(const std::string& path, 
     }
     // Judged by a connection that cannot write: the last connection to close a WAL
     // database moves the WAL into it, which a file that is not ours must never see.
-    sqlite::Result<sqlite::Database> reader = open_for_reading(path, lock.has_value());
+    Result<sqlite::Database> reader = open_for_reading(path, lock.has_value());
     if (!reader) {
-        return refused(reader.error().message);
+        return refused(reader.failure().words);
     }
     reader->wait_for_locks(wait);
     if (!fresh) {
@@ -218,11 +218,11 @@ Result<std::unique_ptr<RecordStore>> RecordStore::open(const std::string& path, 
             return refused("an empty store");
         }
     }
-    sqlite::Result<sqlite::Database> database = std::move(reader);
+    Result<sqlite::Database> database = std::move(reader);
     if (writing) {
         database = sqlite::Database::open(path, sqlite::OpenMode::read_write);
         if (!database) {
-            return refused(database.error().message);
+            return refused(database.failure().words);
         }
         if (database->read_only()) {
             return refused("cannot be written");
@@ -230,28 +230,28 @@ Result<std::unique_ptr<RecordStore>> RecordStore::open(const std::string& path, 
         database->wait_for_locks(wait);
         // A commit is in the WAL before the run goes on; the WAL reaches the disk at each
         // checkpoint. A power cut loses at most the last transactions, never a part of one.
-        if (sqlite::Status failed = database->execute("PRAGMA synchronous=NORMAL")) {
-            return refused(failed->message);
+        if (Result<void> done = database->execute("PRAGMA synchronous=NORMAL"); !done) {
+            return refused(done.failure().words);
         }
     }
     std::int64_t schema = kStoreSchema;
     if (fresh) {
-        if (sqlite::Status failed = database->execute("PRAGMA journal_mode=WAL")) {
-            return refused(failed->message);
+        if (Result<void> done = database->execute("PRAGMA journal_mode=WAL"); !done) {
+            return refused(done.failure().words);
         }
-        if (sqlite::Status failed = create_store_schema(*database)) {
-            return refused(failed->message);
+        if (Result<void> done = create_store_schema(*database); !done) {
+            return refused(done.failure().words);
         }
     } else {
-        sqlite::Result<std::int64_t> version = database->integer("PRAGMA user_version");
+        Result<std::int64_t> version = database->integer("PRAGMA user_version");
         if (!version) {
-            return refused(version.error().message);
+            return refused(version.failure().words);
         }
         schema = *version;
         if (writing) {
-            if (sqlite::Status failed = migrate_store(*database, schema)) {
+            if (Result<void> done = migrate_store(*database, schema); !done) {
                 return refused("cannot bring the store to schema " + std::to_string(kStoreSchema) +
-                               " (" + failed->message + ")");
+                               " (" + done.failure().words + ")");
             }
             schema = kStoreSchema;
         }
@@ -268,7 +268,7 @@ std::int64_t RecordStore::schema() const {
     return parts_->schema;
 }
 
-sqlite::Result<StoreFacts> RecordStore::facts(const std::string& path) {
+Result<StoreFacts> RecordStore::facts(const std::string& path) {
     return read_store_facts(parts_->database, path);
 }
 
@@ -278,10 +278,11 @@ void RecordStore::keep_bodies(std::size_t most) {
 
 std::optional<Record> RecordStore::find(const std::string& kind, const std::string& key,
                                         std::int64_t since_ms) {
-    parts_->begin();
+    // When the shared transaction cannot begin, the lookup runs in one of its own.
+    static_cast<void>(parts_->begin());
     sqlite::Statement& find = *parts_->find;
     find.bind(1, key).bind(2, kind).bind(3, since_ms);
-    sqlite::Result<bool> row = find.step();
+    Result<bool> row = find.step();
     std::optional<Record> record;
     if (row && *row) {
         record = record_from_text(find.text(0));
@@ -298,26 +299,26 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         parts.lost.emplace(record.input, parts.failure);
         return;
     }
-    if (sqlite::Status failed = parts.begin()) {
-        parts.failure = failed->message;
+    if (Result<void> begun = parts.begin(); !begun) {
+        parts.failure = begun.failure().words;
         parts.lost.emplace(record.input, parts.failure);
         return;
     }
     keep_out_secrets(exchanges);
     // A savepoint: a record that cannot go in whole leaves the others of the transaction.
-    sqlite::Status failed = parts.savepoint->run();
-    if (!failed) {
+    Result<void> done = parts.savepoint->run();
+    if (done) {
         sqlite::Statement& add = *parts.add_record;
         add.bind(1, kind).bind(2, key).bind(3, record.input);
         record.result.empty() ? add.bind_null(4) : add.bind(4, record.result);
         record.status > 0 ? add.bind(5, std::int64_t{record.status}) : add.bind_null(5);
         record.error ? add.bind(6, *record.error) : add.bind_null(6);
         add.bind(7, stored_record_text(record)).bind(8, now_ms());
-        failed = add.run();
+        done = add.run();
     }
     const std::int64_t record_id = parts.database.last_insert_id();
     for (const Exchange& exchange : exchanges) {
-        if (failed) {
+        if (!done) {
             break;
         }
         sqlite::Statement& add = *parts.add_exchange;
@@ -337,16 +338,17 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         }
         exchange.cookies.empty() ? add.bind_null(9) : add.bind(9, exchange.cookies);
         add.bind(10, exchange.started_ms).bind(11, exchange.duration_ms);
-        failed = add.run();
+        done = add.run();
     }
-    if (!failed) {
-        failed = parts.release->run();
+    if (done) {
+        done = parts.release->run();
     }
-    if (failed) {
-        // A full disk fails the statements after it too: nothing more is written.
-        parts.database.execute("ROLLBACK TO record; RELEASE record");
-        parts.lost.emplace(record.input, failed->message);
-        parts.failure = failed->message;
+    if (!done) {
+        // A full disk fails the statements after it too: nothing more is written. The store
+        // has failed already: a rollback that fails too has nothing to add.
+        static_cast<void>(parts.database.execute("ROLLBACK TO record; RELEASE record"));
+        parts.lost.emplace(record.input, done.failure().words);
+        parts.failure = done.failure().words;
         parts.commit();
         return;
     }
@@ -366,11 +368,12 @@ std::optional<std::string> RecordStore::keep(const std::string& input) {
 }
 
 std::vector<Exchange> RecordStore::exchanges(const std::string& kind, const std::string& key) {
-    parts_->begin();
+    // When the shared transaction cannot begin, the reading runs in one of its own.
+    static_cast<void>(parts_->begin());
     sqlite::Statement& select = *parts_->exchanges;
     select.bind(1, key).bind(2, kind);
     std::vector<Exchange> kept;
-    for (sqlite::Result<bool> row = select.step(); row && *row; row = select.step()) {
+    for (Result<bool> row = select.step(); row && *row; row = select.step()) {
         Exchange& exchange = kept.emplace_back();
         exchange.method = select.text(0);
         exchange.url = select.text(1);

@@ -69,7 +69,7 @@ public:
     // it opens it; a replay reads it as it is.
     std::int64_t schema() const;
     // What the store holds (`path` is its file, for its size).
-    sqlite::Result<StoreFacts> facts(const std::string& path);
+    Result<StoreFacts> facts(const std::string& path);
     // The exchanges of the newest record kept for this input key by a run of this kind, in
     // the order they were made (what --offline replays); none when there is no record.
     // Their headers, body and cookie states are read; the request's lines and times not.

@@ -30,41 +30,41 @@ std::string utc_time(std::int64_t ms) {
 
 }  // namespace
 
-sqlite::Result<StoreFacts> read_store_facts(sqlite::Database& database, const std::string& path) {
+Result<StoreFacts> read_store_facts(sqlite::Database& database, const std::string& path) {
     StoreFacts facts;
     facts.size_bytes = size_of(path) + size_of(path + "-wal");
     for (const auto& [sql, field] : {std::pair{"PRAGMA user_version", &facts.schema},
                                      {"SELECT count(*) FROM records", &facts.records},
                                      {"SELECT count(*) FROM exchanges", &facts.exchanges}}) {
-        sqlite::Result<std::int64_t> value = database.integer(sql);
+        Result<std::int64_t> value = database.integer(sql);
         if (!value) {
-            return value.error();
+            return value.failure();
         }
         *field = *value;
     }
-    sqlite::Result<sqlite::Statement> kinds = database.prepare(
+    Result<sqlite::Statement> kinds = database.prepare(
         "SELECT kind, count(*) AS n FROM records GROUP BY kind ORDER BY n DESC, kind");
     if (!kinds) {
-        return kinds.error();
+        return kinds.failure();
     }
     for (;;) {
-        sqlite::Result<bool> row = kinds->step();
+        Result<bool> row = kinds->step();
         if (!row) {
-            return row.error();
+            return row.failure();
         }
         if (!*row) {
             break;
         }
         facts.kinds.emplace_back(kinds->text(0), kinds->integer(1));
     }
-    sqlite::Result<sqlite::Statement> times =
+    Result<sqlite::Statement> times =
         database.prepare("SELECT min(made_ms), max(made_ms) FROM records");
     if (!times) {
-        return times.error();
+        return times.failure();
     }
-    sqlite::Result<bool> row = times->step();
+    Result<bool> row = times->step();
     if (!row) {
-        return row.error();
+        return row.failure();
     }
     if (*row && !times->is_null(0)) {
         facts.oldest_ms = times->integer(0);

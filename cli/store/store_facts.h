@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/sqlite/database.h"
 
 namespace brevora::cli {
@@ -22,7 +23,7 @@ struct StoreFacts {
 };
 
 // Read from a store already judged ours; why not, when a query fails.
-sqlite::Result<StoreFacts> read_store_facts(sqlite::Database& database, const std::string& path);
+Result<StoreFacts> read_store_facts(sqlite::Database& database, const std::string& path);
 
 // The facts as lines of "name<TAB>value" ("kind<TAB>records<TAB>kind" for each kind), or
 // as one JSON object; times in UTC, as 2026-01-31T12:00:00.000Z.

@@ -10,13 +10,13 @@ namespace brevora::cli {
 namespace {
 
 std::optional<std::string> damage(sqlite::Database& database) {
-    sqlite::Result<sqlite::Statement> check = database.prepare("PRAGMA quick_check");
+    Result<sqlite::Statement> check = database.prepare("PRAGMA quick_check");
     if (!check) {
-        return check.error().message;
+        return check.failure().words;
     }
-    sqlite::Result<bool> row = check->step();
+    Result<bool> row = check->step();
     if (!row) {
-        return row.error().message;
+        return row.failure().words;
     }
     if (!*row || check->text(0) != "ok") {
         return *row ? check->text(0) : "no answer to the check";
@@ -40,25 +40,26 @@ bool wal_waiting(const std::string& path) {
     return !error && size > 0;
 }
 
-sqlite::Result<sqlite::Database> open_for_reading(const std::string& path, bool alone) {
+Result<sqlite::Database> open_for_reading(const std::string& path, bool alone) {
     return sqlite::Database::open(path, alone && !wal_waiting(path)
                                             ? sqlite::OpenMode::read_only_immutable
                                             : sqlite::OpenMode::read_only);
 }
 
 std::variant<bool, std::string> judge_store(sqlite::Database& database) {
-    sqlite::Result<std::int64_t> version = database.integer("PRAGMA user_version");
-    sqlite::Result<std::int64_t> application = database.integer("PRAGMA application_id");
-    sqlite::Result<std::int64_t> tables = database.integer("SELECT count(*) FROM sqlite_master");
+    Result<std::int64_t> version = database.integer("PRAGMA user_version");
+    Result<std::int64_t> application = database.integer("PRAGMA application_id");
+    Result<std::int64_t> tables = database.integer("SELECT count(*) FROM sqlite_master");
     if (!version || !application || !tables) {
-        const sqlite::Error& failure = !version       ? version.error()
-                                       : !application ? application.error()
-                                                      : tables.error();
-        if (failure.not_database()) {
+        const Failure& failure = !version       ? version.failure()
+                                 : !application ? application.failure()
+                                                : tables.failure();
+        if (sqlite::not_a_database(failure)) {
             return std::string("not a Brevora store (not an SQLite database)");
         }
-        return failure.not_db() ? "a damaged Brevora store (" + failure.message + ")"
-                                : failure.message;
+        return sqlite::not_a_database_or_corrupt(failure)
+                   ? "a damaged Brevora store (" + failure.words + ")"
+                   : failure.words;
     }
     if (*version == 0 && *application == 0 && *tables == 0) {
         return true;

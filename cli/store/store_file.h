@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "base/result.h"
 #include "platform/sqlite/database.h"
 
 namespace brevora::cli {
@@ -28,7 +29,7 @@ bool wal_waiting(const std::string& path);
 // A connection that cannot write. With `alone` (no other run can write the file while it
 // is open) and no WAL waiting, the file is read as it is, with nothing made beside it: a
 // read-only folder can hold it. Otherwise through SQLite's WAL, as any reader.
-sqlite::Result<sqlite::Database> open_for_reading(const std::string& path, bool alone);
+Result<sqlite::Database> open_for_reading(const std::string& path, bool alone);
 
 // Whether the database is a new store still empty (true), a store of ours in good order
 // (false), or why it is refused: no database, another application's, a schema this

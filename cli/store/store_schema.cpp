@@ -69,38 +69,38 @@ constexpr std::array<std::pair<std::string_view, TransferFailure>, 19> kSchema1W
     {"not in the store", TransferFailure::not_in_store},
 }};
 
-sqlite::Status marks(sqlite::Database& database) {
+Result<void> marks(sqlite::Database& database) {
     return database.execute("PRAGMA application_id=" + std::to_string(kStoreApplicationId) +
                             "; PRAGMA user_version=" + std::to_string(kStoreSchema));
 }
 
 // Runs `sql` once for each row of `rows`, its values bound in order.
 template <typename Row, typename Bind>
-sqlite::Status update_each(sqlite::Database& database, std::string_view sql,
-                           const std::vector<Row>& rows, const Bind& bind) {
-    sqlite::Result<sqlite::Statement> update = database.prepare(sql);
+Result<void> update_each(sqlite::Database& database, std::string_view sql,
+                         const std::vector<Row>& rows, const Bind& bind) {
+    Result<sqlite::Statement> update = database.prepare(sql);
     if (!update) {
-        return update.error();
+        return update.failure();
     }
     for (const Row& row : rows) {
         bind(*update, row);
-        if (sqlite::Status failed = update->run()) {
-            return failed;
+        if (Result<void> done = update->run(); !done) {
+            return done;
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 // Kinds: structured; the records: the --json line (where --shorteners-only stopped
 // reported as that run's output did).
-sqlite::Status migrate_records(sqlite::Database& database) {
-    sqlite::Result<sqlite::Statement> kinds = database.prepare("SELECT DISTINCT kind FROM records");
+Result<void> migrate_records(sqlite::Database& database) {
+    Result<sqlite::Statement> kinds = database.prepare("SELECT DISTINCT kind FROM records");
     if (!kinds) {
-        return kinds.error();
+        return kinds.failure();
     }
     std::vector<std::pair<std::string, std::string>> renamed;
     int untold = 0;
-    for (sqlite::Result<bool> row = kinds->step(); row && *row; row = kinds->step()) {
+    for (Result<bool> row = kinds->step(); row && *row; row = kinds->step()) {
         const std::string old = kinds->text(0);
         const std::optional<RunKind> kind = schema_1_run_kind(old);
         // Numbered, not copied: the old text may hold a credential given with -H.
@@ -108,24 +108,24 @@ sqlite::Status migrate_records(sqlite::Database& database) {
             old, kind ? run_kind_text(*kind)
                       : "[[\"resolve\"],[\"schema 1\"," + std::to_string(++untold) + "]]");
     }
-    sqlite::Status failed = update_each(database, "UPDATE records SET kind = ?1 WHERE kind = ?2",
-                                        renamed, [](sqlite::Statement& update, const auto& row) {
-                                            update.bind(1, row.second).bind(2, row.first);
-                                        });
-    if (failed) {
-        return failed;
+    Result<void> done = update_each(database, "UPDATE records SET kind = ?1 WHERE kind = ?2",
+                                    renamed, [](sqlite::Statement& update, const auto& row) {
+                                        update.bind(1, row.second).bind(2, row.first);
+                                    });
+    if (!done) {
+        return done;
     }
     // In slices: a store of millions of records is not read into memory at once.
-    sqlite::Result<sqlite::Statement> records =
+    Result<sqlite::Statement> records =
         database.prepare("SELECT id, record FROM records WHERE id > ?1 ORDER BY id LIMIT 4096");
     if (!records) {
-        return records.error();
+        return records.failure();
     }
     for (std::int64_t last = -1;;) {
         const std::int64_t first = last;
         std::vector<std::pair<std::int64_t, std::string>> rewritten;
         records->bind(1, last);
-        for (sqlite::Result<bool> row = records->step(); row && *row; row = records->step()) {
+        for (Result<bool> row = records->step(); row && *row; row = records->step()) {
             last = records->integer(0);
             if (std::optional<Record> record = record_from_text(records->text(1))) {
                 record->report_stop = record->stop.has_value();
@@ -134,38 +134,38 @@ sqlite::Status migrate_records(sqlite::Database& database) {
         }
         records->reset();
         if (last == first) {
-            return std::nullopt;
+            return {};
         }
-        failed = update_each(database, "UPDATE records SET record = ?1 WHERE id = ?2", rewritten,
-                             [](sqlite::Statement& update, const auto& row) {
-                                 update.bind(1, row.second).bind(2, row.first);
-                             });
-        if (failed) {
-            return failed;
+        done = update_each(database, "UPDATE records SET record = ?1 WHERE id = ?2", rewritten,
+                           [](sqlite::Statement& update, const auto& row) {
+                               update.bind(1, row.second).bind(2, row.first);
+                           });
+        if (!done) {
+            return done;
         }
     }
 }
 
 // Failures: their names. Credentials: kept out, a slice of records at a time (the numbers
 // of cookie states count within one record).
-sqlite::Status migrate_exchanges(sqlite::Database& database) {
-    sqlite::Status failed =
+Result<void> migrate_exchanges(sqlite::Database& database) {
+    Result<void> done =
         update_each(database, "UPDATE exchanges SET failure = ?1 WHERE failure = ?2",
                     std::vector(kSchema1Words.begin(), kSchema1Words.end()),
                     [](sqlite::Statement& update, const auto& row) {
                         update.bind(1, failure_name(row.second)).bind(2, row.first);
                     });
-    if (failed) {
-        return failed;
+    if (!done) {
+        return done;
     }
-    sqlite::Result<sqlite::Statement> exchanges = database.prepare(
+    Result<sqlite::Statement> exchanges = database.prepare(
         "SELECT id, record_id, request_headers, response_headers, cookies FROM exchanges "
         "WHERE record_id > ?1 AND record_id <= ?1 + 4096 ORDER BY record_id, id");
-    sqlite::Result<std::int64_t> most = database.integer(
+    Result<std::int64_t> most = database.integer(
         "SELECT coalesce(max(record_id), 0) "
         "FROM exchanges");
     if (!exchanges || !most) {
-        return !exchanges ? exchanges.error() : most.error();
+        return !exchanges ? exchanges.failure() : most.failure();
     }
     for (std::int64_t from = 0; from < *most; from += 4096) {
         std::vector<std::pair<std::int64_t, Exchange>> all;
@@ -181,7 +181,7 @@ sqlite::Status migrate_exchanges(sqlite::Database& database) {
             ids.clear();
         };
         exchanges->bind(1, from);
-        for (sqlite::Result<bool> row = exchanges->step(); row && *row; row = exchanges->step()) {
+        for (Result<bool> row = exchanges->step(); row && *row; row = exchanges->step()) {
             if (exchanges->integer(1) != record_id) {
                 flush();
                 record_id = exchanges->integer(1);
@@ -193,7 +193,7 @@ sqlite::Status migrate_exchanges(sqlite::Database& database) {
         }
         exchanges->reset();
         flush();
-        failed = update_each(
+        done = update_each(
             database,
             "UPDATE exchanges SET request_headers = ?1, response_headers = CASE WHEN "
             "response_headers IS NULL THEN NULL ELSE ?2 END, cookies = CASE WHEN cookies IS "
@@ -204,55 +204,56 @@ sqlite::Status migrate_exchanges(sqlite::Database& database) {
                     .bind(3, row.second.cookies)
                     .bind(4, row.first);
             });
-        if (failed) {
-            return failed;
+        if (!done) {
+            return done;
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-sqlite::Status create_store_schema(sqlite::Database& database) {
+Result<void> create_store_schema(sqlite::Database& database) {
     sqlite::Transaction transaction(database);
-    sqlite::Status failed = transaction.begun();
-    if (!failed) {
-        failed = database.execute(kSchema);
+    Result<void> done = transaction.begun();
+    if (done) {
+        done = database.execute(kSchema);
     }
-    if (!failed) {
-        failed = marks(database);
+    if (done) {
+        done = marks(database);
     }
-    return failed ? failed : transaction.commit();
+    return !done ? done : transaction.commit();
 }
 
-sqlite::Status migrate_store(sqlite::Database& database, std::int64_t version) {
+Result<void> migrate_store(sqlite::Database& database, std::int64_t version) {
     if (version >= kStoreSchema) {
-        return std::nullopt;
+        return {};
     }
     // What a migration replaces must not stay readable in the pages it frees.
-    if (sqlite::Status failed = database.execute("PRAGMA secure_delete=ON")) {
-        return failed;
+    if (Result<void> done = database.execute("PRAGMA secure_delete=ON"); !done) {
+        return done;
     }
     sqlite::Transaction transaction(database);
-    sqlite::Status failed = transaction.begun();
-    if (!failed) {
-        failed = migrate_records(database);
+    Result<void> done = transaction.begun();
+    if (done) {
+        done = migrate_records(database);
     }
-    if (!failed) {
-        failed = migrate_exchanges(database);
+    if (done) {
+        done = migrate_exchanges(database);
     }
     // Offline replay reads a record's own exchanges now, not the newest of an address.
-    if (!failed) {
-        failed = database.execute("DROP INDEX IF EXISTS exchanges_by_request");
+    if (done) {
+        done = database.execute("DROP INDEX IF EXISTS exchanges_by_request");
     }
-    if (!failed) {
-        failed = marks(database);
+    if (done) {
+        done = marks(database);
     }
-    if (!failed) {
-        failed = transaction.commit();
+    if (done) {
+        done = transaction.commit();
     }
-    database.execute("PRAGMA secure_delete=OFF");
-    return failed;
+    // Left on, it would only slow later deletes: its failure is no failure of the migration.
+    static_cast<void>(database.execute("PRAGMA secure_delete=OFF"));
+    return done;
 }
 
 }  // namespace brevora::cli

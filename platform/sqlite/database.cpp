@@ -21,13 +21,17 @@ int flags_of(OpenMode mode) {
     return SQLITE_OPEN_READONLY;
 }
 
-Error error_of(int code, sqlite3* handle) {
+Failure failure_saying(int code, std::string words) {
+    return {std::string(failure_code(code)), std::move(words)};
+}
+
+Failure failure_of(int code, sqlite3* handle) {
     // The connection's message is about its last call only when that call is the one that
     // failed: a bind's failure is reported at the step that follows, and says less.
     const char* message = handle != nullptr && sqlite3_errcode(handle) == code
                               ? sqlite3_errmsg(handle)
                               : sqlite3_errstr(code);
-    return {code & 0xff, message != nullptr ? message : "unknown error"};
+    return failure_saying(code, std::string(message != nullptr ? message : "unknown error"));
 }
 
 // The file's name as a URI that says it is immutable. Every byte but the unreserved ones
@@ -53,19 +57,6 @@ std::string immutable_uri(const std::string& path) {
 
 }  // namespace
 
-bool Error::full() const {
-    return code == SQLITE_FULL;
-}
-bool Error::busy() const {
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
-bool Error::not_db() const {
-    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
-}
-bool Error::not_database() const {
-    return code == SQLITE_NOTADB;
-}
-
 Result<Database> Database::open(const std::string& path, OpenMode mode) {
     sqlite3* handle = nullptr;
     // No shared cache, no URI tricks in a file name a user typed (the one URI is built here).
@@ -74,9 +65,9 @@ Result<Database> Database::open(const std::string& path, OpenMode mode) {
         sqlite3_open_v2(name.c_str(), &handle,
                         flags_of(mode) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
     if (code != SQLITE_OK) {
-        Error error = error_of(code, handle);
+        Failure failure = failure_of(code, handle);
         sqlite3_close(handle);  // a handle comes back even on failure; null is harmless
-        return error;
+        return failure;
     }
     sqlite3_extended_result_codes(handle, 0);
     return Database(handle);
@@ -96,16 +87,16 @@ Database::~Database() {
     sqlite3_close(handle_);
 }
 
-Error Database::error(int code) const {
-    return error_of(code, handle_);
+Failure Database::failure(int code) const {
+    return failure_of(code, handle_);
 }
 
-Status Database::execute(const std::string& sql) {
+Result<void> Database::execute(const std::string& sql) {
     const int code = sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
-        return error(code);
+        return failure(code);
     }
-    return std::nullopt;
+    return {};
 }
 
 Result<Statement> Database::prepare(std::string_view sql) {
@@ -114,7 +105,7 @@ Result<Statement> Database::prepare(std::string_view sql) {
                                         SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (code != SQLITE_OK) {
         sqlite3_finalize(statement);
-        return error(code);
+        return failure(code);
     }
     return Statement(statement, handle_);
 }
@@ -126,14 +117,14 @@ void Database::wait_for_locks(std::chrono::milliseconds limit) {
 Result<std::int64_t> Database::integer(std::string_view sql) {
     Result<Statement> statement = prepare(sql);
     if (!statement) {
-        return statement.error();
+        return statement.failure();
     }
     Result<bool> row = statement->step();
     if (!row) {
-        return row.error();
+        return row.failure();
     }
     if (!*row) {
-        return Error{SQLITE_MISMATCH, "no value"};
+        return failure_saying(SQLITE_MISMATCH, "no value");
     }
     return statement->integer(0);
 }
@@ -202,7 +193,7 @@ Statement& Statement::bind_null(int index) {
 
 Result<bool> Statement::step() {
     if (bind_failure_ != SQLITE_OK) {
-        return error_of(bind_failure_, nullptr);
+        return failure_of(bind_failure_, nullptr);
     }
     const int code = sqlite3_step(handle_);
     if (code == SQLITE_ROW) {
@@ -211,18 +202,18 @@ Result<bool> Statement::step() {
     if (code == SQLITE_DONE) {
         return false;
     }
-    Error error = error_of(code, database_);
+    Failure failure = failure_of(code, database_);
     sqlite3_reset(handle_);
-    return error;
+    return failure;
 }
 
-Status Statement::run() {
+Result<void> Statement::run() {
     Result<bool> row = step();
     reset();
     if (!row) {
-        return row.error();
+        return row.failure();
     }
-    return std::nullopt;
+    return {};
 }
 
 void Statement::reset() {
@@ -254,27 +245,31 @@ bool Statement::is_null(int column) const {
 
 Transaction::Transaction(Database& database, Kind kind) : database_(database) {
     begun_ = database_.execute(kind == Kind::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
-    open_ = !begun_;
+    open_ = static_cast<bool>(begun_);
 }
 
 Transaction::~Transaction() {
     if (open_) {
-        database_.execute("ROLLBACK");
+        // A destructor has no one to tell of a failure.
+        static_cast<void>(database_.execute("ROLLBACK"));
     }
 }
 
-Status Transaction::commit() {
+Result<void> Transaction::commit() {
     if (!open_) {
-        return begun_ ? begun_ : Error{SQLITE_MISUSE, "no transaction"};
+        if (!begun_) {
+            return begun_;
+        }
+        return failure_saying(SQLITE_MISUSE, "no transaction");
     }
-    Status failed = database_.execute("COMMIT");
-    if (failed) {
+    Result<void> committed = database_.execute("COMMIT");
+    if (!committed) {
         // A COMMIT that fails on a full disk leaves the transaction open; it is rolled back
         // when this goes.
-        return failed;
+        return committed;
     }
     open_ = false;
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace brevora::sqlite

@@ -2,45 +2,19 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "base/result.h"
+#include "platform/sqlite/failure_codes.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 // A thin layer over SQLite's C API: a database, its prepared statements and transactions
-// as owned values, every failure a value carrying SQLite's words. Nothing here throws.
+// as owned values, every failure a value: a code of failure_codes.h and SQLite's words.
+// Nothing here throws.
 namespace brevora::sqlite {
-
-// Why an operation failed: SQLite's primary result code and its message.
-struct Error {
-    int code = 0;
-    std::string message;
-    bool full() const;          // the disk (or the file size allowed) is full
-    bool busy() const;          // another connection holds the lock
-    bool not_db() const;        // the file is no database, or a corrupted one
-    bool not_database() const;  // the file is no SQLite database at all
-};
-
-// A value or the error that stands in for it.
-template <typename T>
-class Result {
-public:
-    Result(T value) : value_(std::move(value)) {}      // NOLINT: a value converts implicitly
-    Result(Error error) : value_(std::move(error)) {}  // NOLINT: so does an error
-    explicit operator bool() const { return std::holds_alternative<T>(value_); }
-    T& operator*() { return std::get<T>(value_); }
-    T* operator->() { return &std::get<T>(value_); }
-    const Error& error() const { return std::get<Error>(value_); }
-
-private:
-    std::variant<T, Error> value_;
-};
-
-// Nothing on success.
-using Status = std::optional<Error>;
 
 class Statement;
 
@@ -52,7 +26,7 @@ enum class OpenMode { read_only, read_only_immutable, read_write, read_write_cre
 class Database {
 public:
     // Opens (or with read_write_create, creates) the file. A file that is no database is
-    // not noticed here but on the first read (see Error::not_db).
+    // not noticed here but on the first read (see not_a_database_or_corrupt).
     static Result<Database> open(const std::string& path, OpenMode mode);
 
     Database(Database&& other) noexcept;
@@ -62,11 +36,11 @@ public:
     ~Database();
 
     // Runs statements that return no rows (or whose rows are not wanted).
-    Status execute(const std::string& sql);
+    Result<void> execute(const std::string& sql);
     Result<Statement> prepare(std::string_view sql);
     // How long a statement waits for a lock another connection holds before it fails busy.
     void wait_for_locks(std::chrono::milliseconds limit);
-    // The one integer a pragma (or any query) answers; the error when it answers none.
+    // The one integer a pragma (or any query) answers; a failure when it answers none.
     Result<std::int64_t> integer(std::string_view sql);
     std::int64_t last_insert_id() const;
     // Whether writes are refused: opened so, or SQLite fell back to reading a file it
@@ -75,7 +49,7 @@ public:
 
 private:
     explicit Database(sqlite3* handle) : handle_(handle) {}
-    Error error(int code) const;
+    Failure failure(int code) const;
     sqlite3* handle_ = nullptr;
     friend class Statement;
 };
@@ -99,7 +73,7 @@ public:
     // shows here.
     Result<bool> step();
     // Runs a statement that returns no row.
-    Status run();
+    Result<void> run();
     // Ready to run again, bindings cleared.
     void reset();
 
@@ -127,13 +101,13 @@ public:
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
 
-    // Why the transaction could not begin; nothing when it did.
-    const Status& begun() const { return begun_; }
-    Status commit();
+    // Why the transaction could not begin, when it could not.
+    const Result<void>& begun() const { return begun_; }
+    Result<void> commit();
 
 private:
     Database& database_;
-    Status begun_;
+    Result<void> begun_;
     bool open_ = false;
 };
 

@@ -99,9 +99,8 @@ protected:
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
     std::int64_t query(const std::string& store, const std::string& sql) const {
         auto database = sqlite::Database::open(store, sqlite::OpenMode::read_only);
-        auto value =
-            database ? database->integer(sql) : sqlite::Result<std::int64_t>(database.error());
-        EXPECT_TRUE(value) << value.error().message;
+        auto value = database ? database->integer(sql) : Result<std::int64_t>(database.failure());
+        EXPECT_TRUE(value) << value.failure().words;
         return value ? *value : -1;
     }
     // n redirecting links (`tail` added to each) and the output of a run over them.

@@ -52,13 +52,13 @@ protected:
     // The one integer a query of the store answers, read as a person's sqlite3 would.
     std::int64_t query(const std::string& store, const std::string& sql) const {
         auto database = sqlite::Database::open(store, sqlite::OpenMode::read_write);
-        EXPECT_TRUE(database) << database.error().message;
+        EXPECT_TRUE(database) << database.failure().words;
         if (!database) {
             return -1;
         }
         database->wait_for_locks(5s);
         auto value = database->integer(sql);
-        EXPECT_TRUE(value) << value.error().message;
+        EXPECT_TRUE(value) << value.failure().words;
         return value ? *value : -1;
     }
 
@@ -66,12 +66,12 @@ protected:
     std::vector<std::string> texts(const std::string& store, const std::string& sql) const {
         std::vector<std::string> rows;
         auto database = sqlite::Database::open(store, sqlite::OpenMode::read_only);
-        EXPECT_TRUE(database) << database.error().message;
+        EXPECT_TRUE(database) << database.failure().words;
         if (!database) {
             return rows;
         }
         auto query = database->prepare(sql);
-        EXPECT_TRUE(query) << query.error().message;
+        EXPECT_TRUE(query) << query.failure().words;
         for (auto row = query->step(); row && *row; row = query->step()) {
             rows.push_back(query->text(0));
         }
@@ -310,13 +310,13 @@ TEST_F(StoreProcessTest, AFileThatIsNoStoreIsRefusedUntouched) {
     const auto other_database = [&] {
         auto database =
             sqlite::Database::open(path("other.db"), sqlite::OpenMode::read_write_create);
-        EXPECT_FALSE(database->execute("CREATE TABLE records (id INTEGER PRIMARY KEY)"));
+        EXPECT_TRUE(database->execute("CREATE TABLE records (id INTEGER PRIMARY KEY)"));
         return path("other.db");
     };
     const auto newer = [&] {
         const std::string copy = write("newer.db", store_bytes);
         auto database = sqlite::Database::open(copy, sqlite::OpenMode::read_write);
-        EXPECT_FALSE(database->execute("PRAGMA user_version=3"));
+        EXPECT_TRUE(database->execute("PRAGMA user_version=3"));
         return copy;
     };
     std::string corrupted = store_bytes;
@@ -434,7 +434,7 @@ TEST_F(StoreProcessTest, AKilledRunFinishesWhereItStopped) {
             if (std::filesystem::exists(store)) {
                 auto database = sqlite::Database::open(store, sqlite::OpenMode::read_only);
                 auto count = database ? database->integer("SELECT count(*) FROM records")
-                                      : sqlite::Result<std::int64_t>(sqlite::Error{});
+                                      : Result<std::int64_t>(Failure{});
                 records = count ? *count : 0;
             }
         }

@@ -30,7 +30,7 @@ protected:
 
     Database created(const std::string& name) {
         Result<Database> database = Database::open(path(name), OpenMode::read_write_create);
-        EXPECT_TRUE(database) << database.error().message;
+        EXPECT_TRUE(database) << database.failure().words;
         return std::move(*database);
     }
 
@@ -40,13 +40,13 @@ private:
 
 TEST_F(DatabaseTest, StatementsBindStepAndReadEveryKind) {
     Database database = created("a.db");
-    ASSERT_FALSE(database.execute("CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB)"));
+    ASSERT_TRUE(database.execute("CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB)"));
     Result<Statement> insert = database.prepare("INSERT INTO t VALUES (?, ?, ?, ?)");
     ASSERT_TRUE(insert);
     const std::string blob("a\0b\xff", 4);
-    ASSERT_FALSE(
+    ASSERT_TRUE(
         insert->bind(1, std::int64_t{1} << 40).bind(2, 2.5).bind(3, "é").bind_blob(4, blob).run());
-    ASSERT_FALSE(insert->bind(1, std::int64_t{7}).bind_null(2).bind(3, "").bind_null(4).run());
+    ASSERT_TRUE(insert->bind(1, std::int64_t{7}).bind_null(2).bind(3, "").bind_null(4).run());
     EXPECT_EQ(database.last_insert_id(), 2);
     Result<Statement> select = database.prepare("SELECT i, r, s, b FROM t ORDER BY rowid");
     ASSERT_TRUE(select);
@@ -72,15 +72,15 @@ TEST_F(DatabaseTest, FailuresAreValuesWithSqliteWords) {
     Database database = created("a.db");
     Result<Statement> bad = database.prepare("SELEC 1");
     ASSERT_FALSE(bad);
-    EXPECT_NE(bad.error().message.find("syntax error"), std::string::npos) << bad.error().message;
-    const Status failed = database.execute("INSERT INTO missing VALUES (1)");
-    ASSERT_TRUE(failed);
-    EXPECT_NE(failed->message.find("no such table"), std::string::npos);
+    EXPECT_NE(bad.failure().words.find("syntax error"), std::string::npos) << bad.failure().words;
+    const Result<void> failed = database.execute("INSERT INTO missing VALUES (1)");
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.failure().words.find("no such table"), std::string::npos);
     // A bind out of range shows at the step.
     Result<Statement> one = database.prepare("SELECT ?");
     ASSERT_TRUE(one);
-    EXPECT_TRUE(one->bind(2, std::int64_t{1}).run());
-    EXPECT_FALSE(one->bind(1, std::int64_t{1}).run());
+    EXPECT_FALSE(one->bind(2, std::int64_t{1}).run());
+    EXPECT_TRUE(one->bind(1, std::int64_t{1}).run());
     EXPECT_FALSE(database.integer("SELECT 1 WHERE 0"));
     EXPECT_FALSE(Database::open(path("absent.db"), OpenMode::read_only));
 }
@@ -92,7 +92,8 @@ TEST_F(DatabaseTest, AFileThatIsNoDatabaseFailsOnTheFirstRead) {
     ASSERT_TRUE(database);
     Result<std::int64_t> version = database->integer("PRAGMA user_version");
     ASSERT_FALSE(version);
-    EXPECT_TRUE(version.error().not_db()) << version.error().message;
+    EXPECT_TRUE(not_a_database_or_corrupt(version.failure())) << version.failure().words;
+    EXPECT_EQ(version.failure().code, kNotADatabase);
 }
 
 // Read as it is: nothing made beside the file, whatever its name holds ("?", "#", "%"
@@ -101,7 +102,7 @@ TEST_F(DatabaseTest, AnImmutableReadMakesNothingBesideTheFile) {
     const std::string name = "a?mode=rwc#b%41 c.db";
     {
         Database database = created(name);
-        ASSERT_FALSE(
+        ASSERT_TRUE(
             database.execute("PRAGMA journal_mode=WAL; CREATE TABLE t (i INTEGER); "
                              "INSERT INTO t VALUES (7)"));
         EXPECT_FALSE(database.read_only());
@@ -115,10 +116,10 @@ TEST_F(DatabaseTest, AnImmutableReadMakesNothingBesideTheFile) {
     };
     ASSERT_EQ(names(), std::vector<std::string>{name});
     Result<Database> read = Database::open(path(name), OpenMode::read_only_immutable);
-    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_TRUE(read) << read.failure().words;
     EXPECT_TRUE(read->read_only());
     Result<std::int64_t> value = read->integer("SELECT i FROM t");
-    ASSERT_TRUE(value) << value.error().message;
+    ASSERT_TRUE(value) << value.failure().words;
     EXPECT_EQ(*value, 7);
     EXPECT_EQ(names(), std::vector<std::string>{name});
     EXPECT_FALSE(Database::open(path("absent.db"), OpenMode::read_only_immutable));
@@ -126,16 +127,16 @@ TEST_F(DatabaseTest, AnImmutableReadMakesNothingBesideTheFile) {
 
 TEST_F(DatabaseTest, ATransactionRollsBackUnlessCommitted) {
     Database database = created("a.db");
-    ASSERT_FALSE(database.execute("CREATE TABLE t (i INTEGER)"));
+    ASSERT_TRUE(database.execute("CREATE TABLE t (i INTEGER)"));
     {
         Transaction transaction(database);
-        ASSERT_FALSE(transaction.begun());
-        ASSERT_FALSE(database.execute("INSERT INTO t VALUES (1)"));
+        ASSERT_TRUE(transaction.begun());
+        ASSERT_TRUE(database.execute("INSERT INTO t VALUES (1)"));
     }
     {
         Transaction transaction(database);
-        ASSERT_FALSE(database.execute("INSERT INTO t VALUES (2)"));
-        ASSERT_FALSE(transaction.commit());
+        ASSERT_TRUE(database.execute("INSERT INTO t VALUES (2)"));
+        ASSERT_TRUE(transaction.commit());
     }
     Result<std::int64_t> sum = database.integer("SELECT sum(i) FROM t");
     ASSERT_TRUE(sum);
@@ -144,29 +145,29 @@ TEST_F(DatabaseTest, ATransactionRollsBackUnlessCommitted) {
 
 TEST_F(DatabaseTest, ASecondWriterIsBusyAfterItsWait) {
     Database first = created("a.db");
-    ASSERT_FALSE(first.execute("PRAGMA journal_mode=WAL; CREATE TABLE t (i INTEGER)"));
+    ASSERT_TRUE(first.execute("PRAGMA journal_mode=WAL; CREATE TABLE t (i INTEGER)"));
     Result<Database> second = Database::open(path("a.db"), OpenMode::read_write);
     ASSERT_TRUE(second);
     second->wait_for_locks(10ms);
     Transaction holding(first);
-    ASSERT_FALSE(holding.begun());
+    ASSERT_TRUE(holding.begun());
     Transaction waiting(*second);
-    ASSERT_TRUE(waiting.begun());
-    EXPECT_TRUE(waiting.begun()->busy()) << waiting.begun()->message;
-    EXPECT_TRUE(waiting.commit());
+    ASSERT_FALSE(waiting.begun());
+    EXPECT_TRUE(busy(waiting.begun().failure())) << waiting.begun().failure().words;
+    EXPECT_FALSE(waiting.commit());
 }
 
 TEST_F(DatabaseTest, AFullFileFailsAsFull) {
     Database database = created("a.db");
-    ASSERT_FALSE(database.execute("CREATE TABLE t (b BLOB); PRAGMA max_page_count=8"));
+    ASSERT_TRUE(database.execute("CREATE TABLE t (b BLOB); PRAGMA max_page_count=8"));
     Result<Statement> insert = database.prepare("INSERT INTO t VALUES (?)");
     ASSERT_TRUE(insert);
-    Status failed;
-    for (int i = 0; i < 100 && !failed; ++i) {
-        failed = insert->bind_blob(1, std::string(1000, 'x')).run();
+    Result<void> inserted;
+    for (int i = 0; i < 100 && inserted; ++i) {
+        inserted = insert->bind_blob(1, std::string(1000, 'x')).run();
     }
-    ASSERT_TRUE(failed);
-    EXPECT_TRUE(failed->full()) << failed->message;
+    ASSERT_FALSE(inserted);
+    EXPECT_TRUE(disk_full(inserted.failure())) << inserted.failure().words;
 }
 
 TEST_F(DatabaseTest, FileLocksExcludeWritersAndShareReaders) {
