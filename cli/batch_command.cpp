@@ -10,7 +10,7 @@
 namespace brevora::cli {
 
 int run_over_inputs(const CommonOptions& options, const InputWork& work, const ExtraTasks& extra,
-                    const OutputStop& stop) {
+                    const BeforeOutput& before_output) {
     InputSource inputs = options.inputs.empty()
                              ? InputSource(std::cin, options.extract)
                              : InputSource(options.inputs, std::cin, options.extract);
@@ -20,10 +20,10 @@ int run_over_inputs(const CommonOptions& options, const InputWork& work, const E
     bool stopped = false;
     const auto sink = [&](const Record& record) {
         progress.before_output();
-        if (stop) {
-            if (std::optional<std::string> reason = stop(record)) {
+        if (before_output) {
+            if (Result<void> ready = before_output(record); !ready) {
                 flush_output();
-                tell(*reason);
+                tell(ready.failure().words);
                 stopped = true;
                 return false;
             }

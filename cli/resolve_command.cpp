@@ -155,7 +155,7 @@ int run_resolve(const CommonOptions& given, const ResolveOptions& options) {
     return run_over_inputs(
         common, [&resolving](const InputItem& item) { return resolving.resolve(item); },
         resolving.extra_tasks(),
-        [&resolving](const Record& record) { return resolving.unkept(record); });
+        [&resolving](const Record& record) { return resolving.kept(record); });
 }
 
 }  // namespace brevora::cli

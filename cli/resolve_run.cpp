@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -198,6 +200,9 @@ struct ResolveRun::Parts {
     // a busy or held host wait on tasks of their own, so that the others go on.
     HostGate gate;
     AttemptRules attempts;
+    // Inputs whose kept exchanges could not be read (offline), and why: their records are
+    // not printed.
+    std::unordered_map<std::string, Failure> unread;
 
     HopAnswer ask(InputExchanges& input, const std::string& url) {
         if (input.first_url.empty()) {
@@ -311,7 +316,15 @@ Record ResolveRun::resolve(const InputItem& item) {
                          options.store.offline ? &no_time_passes : &InputDeadline::Clock::now);
     // Offline, the input's own record is replayed, its exchanges in their order.
     if (options.store.offline) {
-        input.replayed.emplace(run.store->exchanges(run.kind, item.key));
+        Result<std::vector<Exchange>> exchanges = run.store->exchanges(run.kind, item.key);
+        if (!exchanges) {
+            // Never printed: kept() stops the output before it.
+            run.unread.emplace(item.text, exchanges.failure());
+            LinkOutcome unread;
+            unread.error = exchanges.failure().words;
+            return record_of(item.text, std::move(unread));
+        }
+        input.replayed.emplace(std::move(*exchanges));
     }
     const HopFetcher fetch = [&run, &input](const std::string& url) { return run.ask(input, url); };
     const ChainRules rules = chain_rules(input.deadline);
@@ -326,16 +339,24 @@ Record ResolveRun::resolve(const InputItem& item) {
     return record;
 }
 
-std::optional<std::string> ResolveRun::unkept(const Record& record) {
-    if (!parts_->saving) {
-        return std::nullopt;
+Result<void> ResolveRun::kept(const Record& record) {
+    Parts& run = *parts_;
+    const auto told = [&](const Failure& failure, std::string_view what) {
+        return Failure{.code = failure.code,
+                       .words = "--store " + escape_controls(run.options.store.path) + ": cannot " +
+                                std::string(what) + " the record of " +
+                                escape_controls(record.input) + ": " + failure.words};
+    };
+    if (const auto unread = run.unread.find(record.input); unread != run.unread.end()) {
+        return told(unread->second, "read");
     }
-    std::optional<std::string> lost = parts_->store->keep(record.input);
-    if (!lost) {
-        return std::nullopt;
+    if (!run.saving) {
+        return {};
     }
-    return "--store " + escape_controls(parts_->options.store.path) +
-           ": cannot keep the record of " + escape_controls(record.input) + ": " + *lost;
+    if (Result<void> kept = run.store->keep(record.input); !kept) {
+        return told(kept.failure(), "keep");
+    }
+    return {};
 }
 
 ExtraTasks ResolveRun::extra_tasks() {

@@ -30,9 +30,10 @@ public:
     // One input's record: the stored one when the store keeps one of this kind, else its
     // chain followed (offline: replayed from the store), examined as the options ask.
     Record resolve(const InputItem& item);
-    // Why the record about to be printed is not in the store, or nothing: output stops
-    // there, so that what was printed is what a rerun finds.
-    std::optional<std::string> unkept(const Record& record);
+    // Whether the record about to be printed is in the store as it should be: kept by a
+    // run that writes, read whole by one that replays. A failure stops the output there,
+    // so that what was printed is what a rerun finds.
+    Result<void> kept(const Record& record);
     // The inputs under way beyond -j, for those waiting for busy hosts.
     ExtraTasks extra_tasks();
 

@@ -58,12 +58,12 @@ struct RecordStore::Parts {
     std::optional<sqlite::Statement> exchanges;
     std::optional<sqlite::Transaction> open;
     std::chrono::steady_clock::time_point opened;
-    std::unordered_set<std::string> pending;            // inputs saved in the open transaction
-    std::unordered_map<std::string, std::string> lost;  // inputs not kept, and why
-    std::string failure;                     // once a write failed, why: nothing more is written
+    std::unordered_set<std::string> pending;        // inputs saved in the open transaction
+    std::unordered_map<std::string, Failure> lost;  // inputs not kept, and why
+    std::optional<Failure> failure;          // once a write failed, why: nothing more is written
     std::size_t body_bytes = kHopBodyBytes;  // the longest body kept of an exchange
 
-    void fail(const std::string& reason) {
+    void fail(const Failure& reason) {
         failure = reason;
         open.reset();  // rolled back
         for (const std::string& input : pending) {
@@ -73,7 +73,7 @@ struct RecordStore::Parts {
     }
     // Every statement the store runs, those that write only when it does; why one cannot
     // be prepared (a table of a damaged store missing).
-    std::optional<std::string> prepare(bool writing) {
+    Result<void> prepare(bool writing) {
         using Slot = std::optional<sqlite::Statement> Parts::*;
         const std::vector<std::pair<Slot, std::string_view>> readers{
             {&Parts::find,
@@ -100,12 +100,12 @@ struct RecordStore::Parts {
             for (const auto& [slot, sql] : *statements) {
                 Result<sqlite::Statement> statement = database.prepare(sql);
                 if (!statement) {
-                    return statement.failure().words;
+                    return statement.failure();
                 }
                 (this->*slot).emplace(std::move(*statement));
             }
         }
-        return std::nullopt;
+        return {};
     }
 
     // Lookups and records in a row share one transaction: a statement alone would take
@@ -136,7 +136,7 @@ struct RecordStore::Parts {
             return;
         }
         if (Result<void> committed = open->commit(); !committed) {
-            fail(committed.failure().words);
+            fail(committed.failure());
             return;
         }
         open.reset();
@@ -156,9 +156,7 @@ int refusal_exit_status(const Failure& refusal) {
 
 Result<std::unique_ptr<RecordStore>> RecordStore::open(const std::string& path, Use use,
                                                        std::chrono::milliseconds wait) {
-    const auto refused = [](std::string reason) {
-        return Failure{std::string(kRefusedStore), std::move(reason)};
-    };
+    const auto refused = [](std::string words) { return refused_store(std::move(words)); };
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     const bool exists = std::filesystem::exists(status);
@@ -172,8 +170,8 @@ Result<std::unique_ptr<RecordStore>> RecordStore::open(const std::string& path, 
     if (writing) {
         // Decided before a request: a run that cannot keep its records would ask for
         // everything, then fail.
-        if (auto unwritable = unwritable_store(path)) {
-            return refused(*unwritable);
+        if (Result<void> writable = writable_store(path); !writable) {
+            return writable.failure();
         }
     }
     if (!exists) {
@@ -209,11 +207,11 @@ Result<std::unique_ptr<RecordStore>> RecordStore::open(const std::string& path, 
     }
     reader->wait_for_locks(wait);
     if (!fresh) {
-        auto judged = judge_store(*reader);
-        if (auto* refusal = std::get_if<std::string>(&judged)) {
-            return refused(*refusal);
+        Result<bool> judged = judge_store(*reader);
+        if (!judged) {
+            return judged.failure();
         }
-        fresh = std::get<bool>(judged);
+        fresh = *judged;
         if (fresh && !writing) {
             return refused("an empty store");
         }
@@ -258,8 +256,8 @@ Result<std::unique_ptr<RecordStore>> RecordStore::open(const std::string& path, 
     }
     auto parts = std::make_unique<Parts>(std::move(lock), std::move(*database));
     parts->schema = schema;
-    if (auto failed = parts->prepare(writing)) {
-        return refused("a damaged Brevora store (" + *failed + ")");
+    if (Result<void> prepared = parts->prepare(writing); !prepared) {
+        return refused("a damaged Brevora store (" + prepared.failure().words + ")");
     }
     return std::unique_ptr<RecordStore>(new RecordStore(std::move(parts)));
 }
@@ -295,13 +293,13 @@ std::optional<Record> RecordStore::find(const std::string& kind, const std::stri
 void RecordStore::save(const std::string& kind, const std::string& key, const Record& record,
                        std::vector<Exchange> exchanges) {
     Parts& parts = *parts_;
-    if (!parts.failure.empty()) {
-        parts.lost.emplace(record.input, parts.failure);
+    if (parts.failure) {
+        parts.lost.emplace(record.input, *parts.failure);
         return;
     }
     if (Result<void> begun = parts.begin(); !begun) {
-        parts.failure = begun.failure().words;
-        parts.lost.emplace(record.input, parts.failure);
+        parts.failure = begun.failure();
+        parts.lost.emplace(record.input, begun.failure());
         return;
     }
     keep_out_secrets(exchanges);
@@ -347,8 +345,8 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         // A full disk fails the statements after it too: nothing more is written. The store
         // has failed already: a rollback that fails too has nothing to add.
         static_cast<void>(parts.database.execute("ROLLBACK TO record; RELEASE record"));
-        parts.lost.emplace(record.input, done.failure().words);
-        parts.failure = done.failure().words;
+        parts.lost.emplace(record.input, done.failure());
+        parts.failure = done.failure();
         parts.commit();
         return;
     }
@@ -356,7 +354,7 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
     parts.commit_when_due();
 }
 
-std::optional<std::string> RecordStore::keep(const std::string& input) {
+Result<void> RecordStore::keep(const std::string& input) {
     Parts& parts = *parts_;
     if (parts.pending.contains(input)) {
         parts.commit();
@@ -364,16 +362,18 @@ std::optional<std::string> RecordStore::keep(const std::string& input) {
     if (const auto lost = parts.lost.find(input); lost != parts.lost.end()) {
         return lost->second;
     }
-    return std::nullopt;
+    return {};
 }
 
-std::vector<Exchange> RecordStore::exchanges(const std::string& kind, const std::string& key) {
+Result<std::vector<Exchange>> RecordStore::exchanges(const std::string& kind,
+                                                     const std::string& key) {
     // When the shared transaction cannot begin, the reading runs in one of its own.
     static_cast<void>(parts_->begin());
     sqlite::Statement& select = *parts_->exchanges;
     select.bind(1, key).bind(2, kind);
     std::vector<Exchange> kept;
-    for (Result<bool> row = select.step(); row && *row; row = select.step()) {
+    Result<bool> row = select.step();
+    for (; row && *row; row = select.step()) {
         Exchange& exchange = kept.emplace_back();
         exchange.method = select.text(0);
         exchange.url = select.text(1);
@@ -387,6 +387,9 @@ std::vector<Exchange> RecordStore::exchanges(const std::string& kind, const std:
     }
     select.reset();
     parts_->commit_when_due();
+    if (!row) {
+        return row.failure();
+    }
     return kept;
 }
 

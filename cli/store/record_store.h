@@ -22,11 +22,6 @@ namespace brevora::cli {
 // commit writes whole pages: one per record would cost more than the requests), which is
 // committed before any of them is printed: what a run printed, a rerun finds. Used from
 // one thread.
-// The failures of a store that cannot be used: in use by another run (try again later),
-// or refused for good (not a store, damaged, a newer schema, cannot be written).
-inline constexpr std::string_view kBusyStore = "busy_store";
-inline constexpr std::string_view kRefusedStore = "refused_store";
-
 // The exit status of a run whose store was refused: kExitStoreBusy for a busy one, else a
 // usage error.
 int refusal_exit_status(const Failure& refusal);
@@ -62,18 +57,20 @@ public:
     // The longest body kept of an exchange saved from now on (longer ones are cut); zero
     // keeps none.
     void keep_bodies(std::size_t most);
-    // Before the record of this input is printed: commits it if it waits; why it could not
-    // be kept, when it could not. Nothing for an input never saved.
-    std::optional<std::string> keep(const std::string& input);
+    // Before the record of this input is printed: commits it if it waits; the failure that
+    // kept it out of the store (SQLite's, as a full disk), when one did. An input never
+    // saved succeeds.
+    Result<void> keep(const std::string& input);
     // The schema of the file: a run that writes brings an older one to kStoreSchema when
     // it opens it; a replay reads it as it is.
     std::int64_t schema() const;
     // What the store holds (`path` is its file, for its size).
     Result<StoreFacts> facts(const std::string& path);
     // The exchanges of the newest record kept for this input key by a run of this kind, in
-    // the order they were made (what --offline replays); none when there is no record.
-    // Their headers, body and cookie states are read; the request's lines and times not.
-    std::vector<Exchange> exchanges(const std::string& kind, const std::string& key);
+    // the order they were made (what --offline replays); none when there is no record, the
+    // failure when the store cannot be read. Their headers, body and cookie states are
+    // read; the request's lines and times not.
+    Result<std::vector<Exchange>> exchanges(const std::string& kind, const std::string& key);
 
 private:
     struct Parts;

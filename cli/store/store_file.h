@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
+#include <string_view>
 
 #include "base/result.h"
 #include "platform/sqlite/database.h"
@@ -22,6 +22,14 @@ inline constexpr std::chrono::seconds kStoreWait{2};
 inline constexpr std::size_t kPendingRecords = 64;
 inline constexpr std::chrono::milliseconds kPendingTime{200};
 
+// The failures of a store that cannot be used: in use by another run (try again later),
+// or refused for good (not a store, damaged, a newer schema, cannot be written).
+inline constexpr std::string_view kBusyStore = "busy_store";
+inline constexpr std::string_view kRefusedStore = "refused_store";
+
+// A kRefusedStore failure with these words.
+Failure refused_store(std::string words);
+
 // Whether committed transactions wait in the file's WAL for a checkpoint (a run stopped by
 // kill -9, a power cut or a full disk leaves them so); SQLite recovers them on opening.
 bool wal_waiting(const std::string& path);
@@ -31,13 +39,14 @@ bool wal_waiting(const std::string& path);
 // read-only folder can hold it. Otherwise through SQLite's WAL, as any reader.
 Result<sqlite::Database> open_for_reading(const std::string& path, bool alone);
 
-// Whether the database is a new store still empty (true), a store of ours in good order
-// (false), or why it is refused: no database, another application's, a schema this
-// program does not know, or damaged in SQLite's own judgement (PRAGMA quick_check).
-std::variant<bool, std::string> judge_store(sqlite::Database& database);
+// Whether the database is a new store still empty (true) or a store of ours in good order
+// (false); refused (kRefusedStore) when it is no database, another application's, of a
+// schema this program does not know, or damaged in SQLite's own judgement (PRAGMA
+// quick_check).
+Result<bool> judge_store(sqlite::Database& database);
 
-// Why a run that writes could not write the store (the file, its folder, or the WAL files
-// beside it), told before anything is made or asked; nothing when it can.
-std::optional<std::string> unwritable_store(const std::string& path);
+// Whether a run that writes can write the store (the file, its folder, the WAL files beside
+// it), told before anything is made or asked; refused (kRefusedStore) saying why not.
+Result<void> writable_store(const std::string& path);
 
 }  // namespace brevora::cli

@@ -121,7 +121,7 @@ TEST_F(RecordStoreTest, RecordsAreFoundByKeyKindAndAge) {
         store->save("resolve", "http://a/", record_for("a", "http://a/1", 302), {});
         store->save("resolve -L", "http://a/", record_for("a", "http://a/2", 200), {});
         store->save("resolve", "http://down/", record_for("down", "", 0), {});
-        EXPECT_FALSE(store->keep("a"));
+        EXPECT_TRUE(store->keep("a"));
         const std::optional<Record> found = store->find("resolve", "http://a/", 0);
         ASSERT_TRUE(found);
         EXPECT_EQ(found->result, "http://a/1");
@@ -172,7 +172,7 @@ TEST_F(RecordStoreTest, ARecordsOwnExchangesComeBackInOrder) {
     }
     std::unique_ptr<RecordStore> store = open(RecordStore::Use::replay);
     ASSERT_TRUE(store);
-    const std::vector<Exchange> kept = store->exchanges("k", "http://a/");
+    const std::vector<Exchange> kept = *store->exchanges("k", "http://a/");
     ASSERT_EQ(kept.size(), 3U);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         SCOPED_TRACE(i);
@@ -185,9 +185,9 @@ TEST_F(RecordStoreTest, ARecordsOwnExchangesComeBackInOrder) {
     }
     // The cookie's value is kept out, the state it tells apart stays.
     EXPECT_EQ(kept[0].cookies, "a.example\tFALSE\t/\tFALSE\tc\t<kept out 1>\n");
-    EXPECT_EQ(store->exchanges("other", "http://a/").size(), 1U);
-    EXPECT_TRUE(store->exchanges("k", "http://b/").empty());
-    EXPECT_TRUE(store->exchanges("none", "http://a/").empty());
+    EXPECT_EQ(store->exchanges("other", "http://a/")->size(), 1U);
+    EXPECT_TRUE(store->exchanges("k", "http://b/")->empty());
+    EXPECT_TRUE(store->exchanges("none", "http://a/")->empty());
     // The failure is kept by its name.
     auto database = sqlite::Database::open(path_, sqlite::OpenMode::read_only);
     ASSERT_TRUE(database);
