@@ -290,9 +290,6 @@ void TransferLoop::run_once(const std::function<void()>& before_waiting) {
     State& loop = *state_;
     loop.ended = 0;
     start_tasks(loop);
-    int running = 0;
-    curl_multi_perform(loop.multi.get(), &running);
-    finish_exchanges(loop);
     run_woken(loop);
     if (loop.ended > 0) {
         return;
@@ -300,7 +297,11 @@ void TransferLoop::run_once(const std::function<void()>& before_waiting) {
     if (before_waiting) {
         before_waiting();
     }
+    // One perform a poll: a perform looks at the socket of every exchange under way (a
+    // poll(2) each), so one more before the poll would look again at sockets the last one
+    // found drained. An exchange just added has a timer due, which ends the poll at once.
     curl_multi_poll(loop.multi.get(), nullptr, 0, poll_wait_ms(loop), nullptr);
+    int running = 0;
     curl_multi_perform(loop.multi.get(), &running);
     finish_exchanges(loop);
     run_woken(loop);
