@@ -37,11 +37,11 @@ std::optional<std::string> check_check_options(const CLI::App& command, CheckOpt
         return broken;
     }
     if (!options.fail_on.empty()) {
-        SignalList list = read_signal_list(options.fail_on);
-        if (!list.error.empty()) {
-            return "--fail-on: " + list.error;
+        Result<SignalSet> failing = read_signal_list(options.fail_on);
+        if (!failing) {
+            return "--fail-on: " + failing.failure().words;
         }
-        options.failing = list.set;
+        options.failing = *failing;
     }
     return std::nullopt;
 }

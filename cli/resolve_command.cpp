@@ -117,11 +117,11 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
 
 std::optional<std::string> check_resolve_options(const CLI::App& command, ResolveOptions& options) {
     if (!options.fail_on.empty()) {
-        SignalList list = read_signal_list(options.fail_on);
-        if (!list.error.empty()) {
-            return "--fail-on: " + list.error;
+        Result<SignalSet> failing = read_signal_list(options.fail_on);
+        if (!failing) {
+            return "--fail-on: " + failing.failure().words;
         }
-        options.failing = list.set;
+        options.failing = *failing;
     }
     if (auto broken = broken_rule(command, kResolveRules)) {
         return broken;

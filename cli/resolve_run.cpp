@@ -51,7 +51,8 @@ curl::HeaderLines own_headers(const ResolveOptions& options) {
 // A file's content as a kind counts it; a file that cannot be read counts as empty (the
 // run then stops before its first input, when the lists are read).
 std::string content_digest(const std::filesystem::path& path) {
-    return sha256_hex(read_whole_file(path).text);
+    const Result<std::string> text = read_whole_file(path);
+    return sha256_hex(text ? *text : std::string());
 }
 
 // The options that shape a record, as a store tells records of different runs apart: a
