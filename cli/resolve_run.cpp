@@ -38,9 +38,10 @@ curl::HeaderLines own_headers(const ResolveOptions& options) {
     curl::HeaderLines lines;
     bool agent_named = false;
     for (const std::string& argument : options.headers) {
-        HeaderArgument header = read_header_argument(argument);
-        agent_named = agent_named || equal_ignoring_ascii_case(header.name, "User-Agent");
-        lines.emplace_back(std::move(header.name), std::move(header.value));
+        // Each was read when the options were checked.
+        Result<HeaderArgument> header = read_header_argument(argument);
+        agent_named = agent_named || equal_ignoring_ascii_case(header->name, "User-Agent");
+        lines.emplace_back(std::move(header->name), std::move(header->value));
     }
     if (options.user_agent && !agent_named) {
         lines.emplace(lines.begin(), "User-Agent", *options.user_agent);
