@@ -8,6 +8,7 @@
 #include "cli/chain/address_reading.h"
 #include "cli/common_options.h"
 #include "cli/option_rules.h"
+#include "cli/option_values.h"
 #include "cli/output/exit_status.h"
 #include "cli/output/messages.h"
 #include "cli/output/standard_output.h"
@@ -32,18 +33,18 @@ void add_check_options(CLI::App& command, CheckOptions& options) {
         ->option_text("...");
 }
 
-std::optional<std::string> check_check_options(const CLI::App& command, CheckOptions& options) {
-    if (auto broken = broken_rule(command, std::span(&kOneOutputFormat, 1))) {
-        return broken;
+Result<void> check_check_options(const CLI::App& command, CheckOptions& options) {
+    if (Result<void> rules = check_option_rules(command, std::span(&kOneOutputFormat, 1)); !rules) {
+        return rules;
     }
     if (!options.fail_on.empty()) {
-        SignalList list = read_signal_list(options.fail_on);
-        if (!list.error.empty()) {
-            return "--fail-on: " + list.error;
+        Result<SignalSet> failing = fail_on_flags(options.fail_on);
+        if (!failing) {
+            return failing.failure();
         }
-        options.failing = list.set;
+        options.failing = *failing;
     }
-    return std::nullopt;
+    return {};
 }
 
 std::string foreign_scheme(std::string_view input) {

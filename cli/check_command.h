@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "cli/output/output_format.h"
 #include "cli/signals/link_signals.h"
 
@@ -25,8 +26,9 @@ struct CheckOptions {
 
 void add_check_options(CLI::App& command, CheckOptions& options);
 
-// Why the options cannot be used (both formats, an unknown --fail-on name), or nothing.
-std::optional<std::string> check_check_options(const CLI::App& command, CheckOptions& options);
+// Whether the options can be used. Fails with kConflictingOptions (both formats) or
+// kBadOptionValue (an unknown --fail-on name). Reads --fail-on into `failing`.
+Result<void> check_check_options(const CLI::App& command, CheckOptions& options);
 
 // `brevora-cli check`: the signals of each link, nothing requested. Returns the exit
 // status: 1 when an input is no address or shows a --fail-on signal.

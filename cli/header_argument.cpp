@@ -18,15 +18,13 @@ bool valid_value(std::string_view value) {
     });
 }
 
-HeaderArgument refused(std::string why) {
-    HeaderArgument argument;
-    argument.error = std::move(why);
-    return argument;
+Failure refused(std::string why) {
+    return Failure{std::string(kBadHeader), std::move(why)};
 }
 
 }  // namespace
 
-HeaderArgument read_header_argument(std::string_view argument) {
+Result<HeaderArgument> read_header_argument(std::string_view argument) {
     const std::size_t colon = argument.find(':');
     if (colon == std::string_view::npos) {
         return refused("'" + escape_controls(argument) + "' is no 'Name: value' line");
@@ -40,14 +38,14 @@ HeaderArgument read_header_argument(std::string_view argument) {
     if (!valid_value(value)) {
         return refused("the value of " + std::string(name) + " holds a control character");
     }
-    return {std::string(name), std::string(value), std::nullopt};
+    return HeaderArgument{std::string(name), std::string(value)};
 }
 
-std::optional<std::string> user_agent_error(std::string_view text) {
+Result<void> check_user_agent(std::string_view text) {
     if (!valid_value(text)) {
-        return "the user agent holds a control character";
+        return refused("the user agent holds a control character");
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace brevora::cli

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace brevora::cli {
 
@@ -12,15 +13,16 @@ namespace brevora::cli {
 struct HeaderArgument {
     std::string name;
     std::string value;  // empty: remove
-    // Why the argument is no header line; the name and value are then empty.
-    std::optional<std::string> error;
 };
 
-// The name must be an HTTP token and the value hold no control character but a tab: a CR
-// or LF would smuggle a line of its own into the request.
-HeaderArgument read_header_argument(std::string_view argument);
+// The failure of text that cannot go into a request as a header line or value.
+inline constexpr std::string_view kBadHeader = "bad_header";
 
-// Why a -A/--user-agent text cannot be sent as a header value, or nothing.
-std::optional<std::string> user_agent_error(std::string_view text);
+// The name must be an HTTP token and the value hold no control character but a tab: a CR
+// or LF would smuggle a line of its own into the request. Fails with kBadHeader.
+Result<HeaderArgument> read_header_argument(std::string_view argument);
+
+// Whether a -A/--user-agent text can be sent as a header value; fails with kBadHeader.
+Result<void> check_user_agent(std::string_view text);
 
 }  // namespace brevora::cli

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <stdexcept>
+#include <utility>
 
 namespace brevora::cli {
 namespace {
@@ -62,7 +63,7 @@ std::string rule_text(const OptionRule& rule) {
 
 }  // namespace
 
-std::optional<std::string> broken_rule(const CLI::App& command, std::span<const OptionRule> rules) {
+Result<void> check_option_rules(const CLI::App& command, std::span<const OptionRule> rules) {
     for (const OptionRule& rule : rules) {
         check_names(command, rule.option);
         check_names(command, rule.needs);
@@ -75,14 +76,15 @@ std::optional<std::string> broken_rule(const CLI::App& command, std::span<const 
         const bool broken = rule.needs.empty() ? any_given(command, rule.conflicts)
                                                : !any_given(command, rule.needs);
         if (broken) {
-            std::string message = rule_text(rule);
+            std::string words = rule_text(rule);
             if (!rule.why.empty()) {
-                message.append(": ").append(rule.why);
+                words.append(": ").append(rule.why);
             }
-            return message;
+            const std::string_view code = rule.needs.empty() ? kConflictingOptions : kMissingOption;
+            return Failure{std::string(code), std::move(words)};
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 std::string rule_notes(std::span<const OptionRule> rules) {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace CLI {
 class App;
@@ -22,11 +23,16 @@ struct OptionRule {
     bool together = false;
 };
 
-// The message of the first rule the options given to `command` break, in the table's
-// order: "--max-hops needs -L: without it one request is made",
-// "--tsv and --json cannot be used together: choose one output format". Nothing when none
-// is broken. Throws std::logic_error when a rule names an option `command` does not have.
-std::optional<std::string> broken_rule(const CLI::App& command, std::span<const OptionRule> rules);
+// The failures of a broken rule: an option given without one it needs, or with one it
+// cannot be used with.
+inline constexpr std::string_view kMissingOption = "missing_option";
+inline constexpr std::string_view kConflictingOptions = "conflicting_options";
+
+// Fails at the first rule the options given to `command` break, in the table's order, with
+// the words "--max-hops needs -L: without it one request is made", "--tsv and --json cannot
+// be used together: choose one output format". Throws std::logic_error when a rule names an
+// option `command` does not have.
+Result<void> check_option_rules(const CLI::App& command, std::span<const OptionRule> rules);
 
 // The rules for --help, one an indented line: "    --max-hops needs -L".
 std::string rule_notes(std::span<const OptionRule> rules);

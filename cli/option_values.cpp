@@ -70,24 +70,30 @@ CLI::Option* add_seconds_option(CLI::App& command, const std::string& name,
         ->option_text("SECONDS");
 }
 
+Result<SignalSet> fail_on_flags(std::string_view value) {
+    Result<SignalSet> flags = read_signal_list(value);
+    if (!flags) {
+        return Failure{std::string(kBadOptionValue), "--fail-on: " + flags.failure().words};
+    }
+    return flags;
+}
+
 bool holds_certificate(const std::string& pem_path) {
     return curl::holds_pem_certificate(pem_path);
 }
 
-std::optional<std::string> first_line_of_file(const std::string& path) {
+Result<std::string> first_line_of_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::string text(kLongestLine + 1, '\0');
     if (!file.read(text.data(), static_cast<std::streamsize>(text.size())) && !file.eof()) {
-        return std::nullopt;
+        return Failure{std::string(kUnreadableFile), path + ": cannot be read"};
     }
     text.resize(static_cast<std::size_t>(file.gcount()));
     const std::size_t end = text.find('\n');
-    if (end == std::string::npos && text.size() > kLongestLine) {
-        return std::nullopt;
-    }
     const std::string_view line = trim_ascii_blanks(std::string_view(text).substr(0, end));
-    if (line.empty()) {
-        return std::nullopt;
+    if ((end == std::string::npos && text.size() > kLongestLine) || line.empty()) {
+        return Failure{std::string(kBadOptionValue),
+                       path + ": the first line is empty or longer than 4 KiB"};
     }
     return std::string(line);
 }

@@ -112,15 +112,17 @@ void add_common_options(CLI::App& command, CommonOptions& options) {
                      "them is an input, trailing punctuation and enclosing brackets left out");
 }
 
-std::optional<std::string> check_common_options(const CLI::App& command,
-                                                const CommonOptions& options) {
-    if (auto broken = broken_rule(command, std::span(&kOneOutputFormat, 1))) {
-        return broken;
+// Fails with kConflictingOptions (both formats) or kBadOptionValue (a --cacert file without
+// a certificate).
+Result<void> check_common_options(const CLI::App& command, const CommonOptions& options) {
+    if (Result<void> rules = check_option_rules(command, std::span(&kOneOutputFormat, 1)); !rules) {
+        return rules;
     }
     if (!options.ca_file.empty() && !holds_certificate(options.ca_file)) {
-        return "--cacert: no PEM certificate in " + options.ca_file;
+        return Failure{std::string(kBadOptionValue),
+                       "--cacert: no PEM certificate in " + options.ca_file};
     }
-    return std::nullopt;
+    return {};
 }
 
 OutputFormat chosen_format(const CommonOptions& options) {
@@ -383,20 +385,21 @@ Invocation parse_command_line(int argc, const char* const* argv) {
         return invocation;
     }
     if (invocation.command == Command::check) {
-        if (auto error = check_check_options(*check, invocation.check)) {
-            return usage_error(std::move(invocation), *error);
+        if (Result<void> checked = check_check_options(*check, invocation.check); !checked) {
+            return usage_error(std::move(invocation), checked.failure().words);
         }
         return invocation;
     }
-    if (auto error = check_common_options(
-            invocation.command == Command::resolve ? *resolve : *shorten, invocation.common)) {
-        return usage_error(std::move(invocation), *error);
+    if (Result<void> checked = check_common_options(
+            invocation.command == Command::resolve ? *resolve : *shorten, invocation.common);
+        !checked) {
+        return usage_error(std::move(invocation), checked.failure().words);
     }
-    std::optional<std::string> error = invocation.command == Command::resolve
-                                           ? check_resolve_options(*resolve, invocation.resolve)
-                                           : check_shorten_options(*shorten, invocation.shorten);
-    if (error) {
-        return usage_error(std::move(invocation), *error);
+    const Result<void> checked = invocation.command == Command::resolve
+                                     ? check_resolve_options(*resolve, invocation.resolve)
+                                     : check_shorten_options(*shorten, invocation.shorten);
+    if (!checked) {
+        return usage_error(std::move(invocation), checked.failure().words);
     }
     invocation.common.proxy = proxy_host_port(invocation.common.proxy);
     return invocation;

@@ -115,31 +115,31 @@ void add_resolve_options(CLI::App& command, ResolveOptions& options) {
     add_store_options(command, options.store);
 }
 
-std::optional<std::string> check_resolve_options(const CLI::App& command, ResolveOptions& options) {
+Result<void> check_resolve_options(const CLI::App& command, ResolveOptions& options) {
     if (!options.fail_on.empty()) {
-        SignalList list = read_signal_list(options.fail_on);
-        if (!list.error.empty()) {
-            return "--fail-on: " + list.error;
+        Result<SignalSet> failing = fail_on_flags(options.fail_on);
+        if (!failing) {
+            return failing.failure();
         }
-        options.failing = list.set;
+        options.failing = *failing;
     }
-    if (auto broken = broken_rule(command, kResolveRules)) {
-        return broken;
+    if (Result<void> rules = check_option_rules(command, kResolveRules); !rules) {
+        return rules;
     }
-    if (auto broken = broken_rule(command, kStoreRules)) {
-        return broken;
+    if (Result<void> rules = check_option_rules(command, kStoreRules); !rules) {
+        return rules;
     }
     if (options.user_agent) {
-        if (auto error = user_agent_error(*options.user_agent)) {
-            return "-A: " + *error;
+        if (Result<void> agent = check_user_agent(*options.user_agent); !agent) {
+            return Failure{agent.failure().code, "-A: " + agent.failure().words};
         }
     }
     for (const std::string& argument : options.headers) {
-        if (const HeaderArgument header = read_header_argument(argument); header.error) {
-            return "-H: " + *header.error;
+        if (Result<HeaderArgument> header = read_header_argument(argument); !header) {
+            return Failure{header.failure().code, "-H: " + header.failure().words};
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 int run_resolve(const CommonOptions& given, const ResolveOptions& options) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "cli/common_options.h"
 #include "cli/option_rules.h"
 #include "cli/signals/link_signals.h"
@@ -68,9 +69,11 @@ inline constexpr OptionRule kResolveRules[] = {
     {.option = "--canonical", .conflicts = "-I", .why = "a HEAD answer has no page to read"},
 };
 
-// Why the options contradict each other (--raw with -L; --max-hops, --no-script or
-// --canonical without it) or one is unusable (a -H that is no header line), or nothing.
-std::optional<std::string> check_resolve_options(const CLI::App& command, ResolveOptions& options);
+// Whether the options can be used. Fails with kConflictingOptions (--raw with -L),
+// kMissingOption (--max-hops, --no-script or --canonical without it), kBadOptionValue (an
+// unknown --fail-on name) or kBadHeader (a -H that is no header line, a -A with a control
+// character). Reads --fail-on into `failing`.
+Result<void> check_resolve_options(const CLI::App& command, ResolveOptions& options);
 
 // `brevora-cli resolve`: the address each short link redirects to. Returns the exit status.
 int run_resolve(const CommonOptions& common, const ResolveOptions& options);

@@ -40,9 +40,10 @@ curl::HeaderLines own_headers(const ResolveOptions& options) {
     curl::HeaderLines lines;
     bool agent_named = false;
     for (const std::string& argument : options.headers) {
-        HeaderArgument header = read_header_argument(argument);
-        agent_named = agent_named || equal_ignoring_ascii_case(header.name, "User-Agent");
-        lines.emplace_back(std::move(header.name), std::move(header.value));
+        // Each was read when the options were checked.
+        Result<HeaderArgument> header = read_header_argument(argument);
+        agent_named = agent_named || equal_ignoring_ascii_case(header->name, "User-Agent");
+        lines.emplace_back(std::move(header->name), std::move(header->value));
     }
     if (options.user_agent && !agent_named) {
         lines.emplace(lines.begin(), "User-Agent", *options.user_agent);
@@ -53,7 +54,8 @@ curl::HeaderLines own_headers(const ResolveOptions& options) {
 // A file's content as a kind counts it; a file that cannot be read counts as empty (the
 // run then stops before its first input, when the lists are read).
 std::string content_digest(const std::filesystem::path& path) {
-    return sha256_hex(read_whole_file(path).text);
+    const Result<std::string> text = read_whole_file(path);
+    return sha256_hex(text ? *text : std::string());
 }
 
 // The options that shape a record, as a store tells records of different runs apart: a

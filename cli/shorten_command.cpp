@@ -61,26 +61,30 @@ void add_shorten_options(CLI::App& command, ShortenOptions& options) {
                        86400);
 }
 
-std::optional<std::string> check_shorten_options(const CLI::App& command, ShortenOptions& options) {
-    if (auto broken = broken_rule(command, kShortenRules)) {
-        return broken;
+Result<void> check_shorten_options(const CLI::App& command, ShortenOptions& options) {
+    if (Result<void> rules = check_option_rules(command, kShortenRules); !rules) {
+        return rules;
     }
     if (find_service(options.service) == nullptr) {
-        return "unknown service: " + options.service + " (see brevora-cli services)";
+        return Failure{std::string(kBadOptionValue),
+                       "unknown service: " + options.service + " (see brevora-cli services)"};
     }
     const std::optional<WebAddress> endpoint = read_web_address(options.endpoint);
     if (!options.endpoint.empty() &&
         (options.endpoint.find("://") == std::string::npos || !endpoint || !endpoint->is_http())) {
-        return "--endpoint: not an http or https address: " + options.endpoint;
+        return Failure{std::string(kBadOptionValue),
+                       "--endpoint: not an http or https address: " + options.endpoint};
     }
     if (command.count("--key-file") > 0) {
-        std::optional<std::string> key = first_line_of_file(options.key_file);
+        Result<std::string> key = first_line_of_file(options.key_file);
         if (!key) {
-            return "--key-file: no key on the first line of " + options.key_file;
+            // One message for either cause: the code tells them apart.
+            return Failure{key.failure().code,
+                           "--key-file: no key on the first line of " + options.key_file};
         }
         options.key = std::move(*key);
     }
-    return std::nullopt;
+    return {};
 }
 
 int run_shorten(const CommonOptions& common, const ShortenOptions& options) {

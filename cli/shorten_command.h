@@ -1,8 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "cli/common_options.h"
 #include "cli/option_rules.h"
 
@@ -26,10 +26,11 @@ inline constexpr OptionRule kShortenRules[] = {
     {.option = "--key", .conflicts = "--key-file", .why = "give the key once", .together = true},
 };
 
-// Why the options cannot be used (an unknown service, an endpoint that is no http or
-// https address, both --key and --key-file, a key file without a key), or nothing. Reads
-// the key file into `key`.
-std::optional<std::string> check_shorten_options(const CLI::App& command, ShortenOptions& options);
+// Whether the options can be used. Fails with kConflictingOptions (both --key and
+// --key-file), kBadOptionValue (an unknown service, an endpoint that is no http or https
+// address, a key file without a key) or kUnreadableFile (a key file that cannot be read).
+// Reads the key file into `key`.
+Result<void> check_shorten_options(const CLI::App& command, ShortenOptions& options);
 
 // `brevora-cli shorten`: a short link for each long address. Returns the exit status.
 int run_shorten(const CommonOptions& common, const ShortenOptions& options);

@@ -12,15 +12,15 @@ Result<CleaningLists> load_cleaning_lists(const std::string& rules_file) {
         return Failure{std::string(kUnreadableCleaningList), std::move(words)};
     };
     const std::filesystem::path folder = data_folder();
-    const FileText parameters = read_whole_file(folder / "tracking-parameters.txt");
-    const FileText wrappers = read_whole_file(folder / "wrapper-links.txt");
-    for (const FileText* list : {&parameters, &wrappers}) {
-        if (list->error) {
-            return unreadable("cannot read a list --clean needs: " + escape_controls(*list->error));
+    const Result<std::string> parameters = read_whole_file(folder / "tracking-parameters.txt");
+    const Result<std::string> wrappers = read_whole_file(folder / "wrapper-links.txt");
+    for (const Result<std::string>* list : {&parameters, &wrappers}) {
+        if (!*list) {
+            return unreadable("cannot read a list --clean needs: " +
+                              escape_controls(list->failure().words));
         }
     }
-    CleaningLists lists{
-        TrackingParameters::read(parameters.text), WrapperLinks::read(wrappers.text), {}};
+    CleaningLists lists{TrackingParameters::read(*parameters), WrapperLinks::read(*wrappers), {}};
     if (lists.wrappers.bad_line) {
         tell("warning: " + escape_controls((folder / "wrapper-links.txt").string()) + ": line " +
              std::to_string(*lists.wrappers.bad_line) + " is not 'host path parameter'");
@@ -28,11 +28,11 @@ Result<CleaningLists> load_cleaning_lists(const std::string& rules_file) {
     if (rules_file.empty()) {
         return lists;
     }
-    const FileText rules_text = read_whole_file(rules_file);
-    if (rules_text.error) {
-        return unreadable("--rules: cannot read " + escape_controls(*rules_text.error));
+    const Result<std::string> rules_text = read_whole_file(rules_file);
+    if (!rules_text) {
+        return unreadable("--rules: cannot read " + escape_controls(rules_text.failure().words));
     }
-    CleaningRules rules = read_clearurls_rules(rules_text.text);
+    CleaningRules rules = read_clearurls_rules(*rules_text);
     if (rules.error) {
         return unreadable("--rules: " + escape_controls(rules_file) + ": " +
                           escape_controls(*rules.error));

@@ -21,21 +21,17 @@ std::filesystem::path data_folder() {
     return error ? std::filesystem::path{} : data_folder_of(program);
 }
 
-FileText read_whole_file(const std::filesystem::path& path) {
-    FileText file;
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        file.error = path.string() + ": " + std::strerror(errno);
-        return file;
+        return Failure{std::string(kUnreadableFile), path.string() + ": " + std::strerror(errno)};
     }
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) {
-        file.error = path.string() + ": read error";
-        return file;
+        return Failure{std::string(kUnreadableFile), path.string() + ": read error"};
     }
-    file.text = std::move(text).str();
-    return file;
+    return std::move(text).str();
 }
 
 }  // namespace brevora::cli

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <string_view>
+
+#include "base/result.h"
 
 namespace brevora::cli {
 
@@ -14,11 +16,10 @@ std::filesystem::path data_folder_of(const std::filesystem::path& program);
 // That folder for the running program; empty when the program cannot tell where it lies.
 std::filesystem::path data_folder();
 
+// The failure of a file that cannot be opened or read.
+inline constexpr std::string_view kUnreadableFile = "unreadable_file";
+
 // A file's whole text, or why it cannot be read ("<path>: No such file or directory").
-struct FileText {
-    std::string text;
-    std::optional<std::string> error;
-};
-FileText read_whole_file(const std::filesystem::path& path);
+Result<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace brevora::cli

@@ -212,29 +212,29 @@ ChainSignals chain_signals(const std::vector<std::string>& addresses, std::size_
     return chain;
 }
 
-SignalList read_signal_list(std::string_view text) {
-    SignalList list;
+Result<SignalSet> read_signal_list(std::string_view text) {
+    SignalSet set;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t comma = text.find(',', start);
         const std::string_view name = text.substr(
             start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (const auto signal = signal_named(name)) {
-            list.set.add(*signal);
+            set.add(*signal);
         } else {
             std::string known;
             for (const SignalInfo& info : kSignals) {
                 known += (known.empty() ? "" : ", ") + std::string(info.name);
             }
-            list.error = "no such flag: '" + std::string(name) + "' (flags: " + known + ")";
-            return list;
+            return Failure{std::string(kUnknownFlag),
+                           "no such flag: '" + std::string(name) + "' (flags: " + known + ")"};
         }
         if (comma == std::string_view::npos) {
             break;
         }
         start = comma + 1;
     }
-    return list;
+    return set;
 }
 
 }  // namespace brevora::cli

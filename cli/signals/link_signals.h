@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "cli/signals/shortener_list.h"
 #include "text/web_address.h"
 
@@ -110,11 +111,10 @@ struct ChainSignals {
 ChainSignals chain_signals(const std::vector<std::string>& addresses, std::size_t hops,
                            const ShortenerList* shorteners);
 
-// The names of a --fail-on value ("idn,port"), or why it is no such list.
-struct SignalList {
-    SignalSet set;
-    std::string error;
-};
-SignalList read_signal_list(std::string_view text);
+// The failure of a list of flags that names one that is none ("" and "idn," among them).
+inline constexpr std::string_view kUnknownFlag = "unknown_flag";
+
+// The flags a --fail-on value names ("idn,port"), or the first name that is none.
+Result<SignalSet> read_signal_list(std::string_view text);
 
 }  // namespace brevora::cli

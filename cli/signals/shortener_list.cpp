@@ -36,7 +36,7 @@ bool is_host_name(std::string_view name) {
 
 }  // namespace
 
-ShortenerList ShortenerList::from_text(std::string_view text, std::string& error) {
+Result<ShortenerList> ShortenerList::from_text(std::string_view text) {
     ShortenerList list;
     std::size_t number = 0;
     while (!text.empty()) {
@@ -48,8 +48,8 @@ ShortenerList ShortenerList::from_text(std::string_view text, std::string& error
             continue;
         }
         if (!is_host_name(line)) {
-            error = "line " + std::to_string(number) + ": not a host name";
-            return {};
+            return Failure{std::string(kUnreadableShortenerList),
+                           "line " + std::to_string(number) + ": not a host name"};
         }
         list.hosts_.insert(host_key(line));
     }
@@ -83,10 +83,9 @@ Result<ShortenerList> read_shortener_file(const std::string& path) {
     if (!file || folder || file.bad()) {
         return Failure{std::string(kUnreadableShortenerList), path + ": cannot be read"};
     }
-    std::string line_error;
-    ShortenerList list = ShortenerList::from_text(text.str(), line_error);
-    if (!line_error.empty()) {
-        return Failure{std::string(kUnreadableShortenerList), path + ": " + line_error};
+    Result<ShortenerList> list = ShortenerList::from_text(text.str());
+    if (!list) {
+        return Failure{list.failure().code, path + ": " + list.failure().words};
     }
     return list;
 }

@@ -26,10 +26,10 @@ TEST(HeaderArgumentTest, LinesAndRemovals) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.argument);
-        const HeaderArgument header = read_header_argument(row.argument);
-        EXPECT_FALSE(header.error) << *header.error;
-        EXPECT_EQ(header.name, row.name);
-        EXPECT_EQ(header.value, row.value);
+        const Result<HeaderArgument> header = read_header_argument(row.argument);
+        ASSERT_TRUE(header) << header.failure().words;
+        EXPECT_EQ(header->name, row.name);
+        EXPECT_EQ(header->value, row.value);
     }
 }
 
@@ -51,18 +51,24 @@ TEST(HeaderArgumentTest, RefusedWithAReason) {
     };
     for (const auto& [argument, reason] : rows) {
         SCOPED_TRACE(argument);
-        const HeaderArgument header = read_header_argument(argument);
-        EXPECT_EQ(header.error, reason);
-        EXPECT_EQ(header.name, "");
+        const Result<HeaderArgument> header = read_header_argument(argument);
+        ASSERT_FALSE(header) << header->name;
+        EXPECT_EQ(header.failure().code, kBadHeader);
+        EXPECT_EQ(header.failure().words, reason);
     }
 }
 
 TEST(HeaderArgumentTest, UserAgents) {
-    EXPECT_FALSE(user_agent_error("probe/1.0 (+https://a.test/)"));
-    EXPECT_FALSE(user_agent_error(""));
-    EXPECT_FALSE(user_agent_error("a\tb"));
-    EXPECT_EQ(user_agent_error("a\r\nX-B: 1"), "the user agent holds a control character");
-    EXPECT_EQ(user_agent_error("a\x1b"), "the user agent holds a control character");
+    EXPECT_TRUE(check_user_agent("probe/1.0 (+https://a.test/)"));
+    EXPECT_TRUE(check_user_agent(""));
+    EXPECT_TRUE(check_user_agent("a\tb"));
+    for (const char* refused : {"a\r\nX-B: 1", "a\x1b"}) {
+        SCOPED_TRACE(refused);
+        const Result<void> checked = check_user_agent(refused);
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.failure().code, kBadHeader);
+        EXPECT_EQ(checked.failure().words, "the user agent holds a control character");
+    }
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ constexpr OptionRule kRules[] = {
     {.option = "--c", .conflicts = "--d", .together = true},
 };
 
-std::optional<std::string> judged(std::vector<std::string> arguments,
-                                  std::span<const OptionRule> rules = kRules) {
+Result<void> judged(std::vector<std::string> arguments,
+                    std::span<const OptionRule> rules = kRules) {
     CLI::App app("test");
     bool flag = false;
     std::string value;
@@ -29,38 +29,48 @@ std::optional<std::string> judged(std::vector<std::string> arguments,
     app.add_flag("--d", flag);
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     app.parse(reversed);
-    return broken_rule(app, rules);
+    return check_option_rules(app, rules);
 }
 
 TEST(OptionRules, TheFirstBrokenRuleSaysWhy) {
     struct Row {
         std::vector<std::string> arguments;
-        std::optional<std::string> message;
+        std::string_view code;  // empty: no rule broken
+        std::string words;
     };
     const Row rows[] = {
-        {{}, std::nullopt},
-        {{"--a", "-L"}, std::nullopt},
-        {{"--a", "--follow"}, std::nullopt},  // any name of the option
-        {{"--a"}, "--a needs -L: a needs it"},
-        {{"--b", "v", "--d"}, "--b cannot be used with --c or --d: b is alone"},
-        {{"--b", "v", "--c"}, "--b cannot be used with --c or --d: b is alone"},
-        {{"--b", "v"}, std::nullopt},
-        {{"--c", "--d"}, "--c and --d cannot be used together"},
+        {{}, {}, {}},
+        {{"--a", "-L"}, {}, {}},
+        {{"--a", "--follow"}, {}, {}},  // any name of the option
+        {{"--a"}, kMissingOption, "--a needs -L: a needs it"},
+        {{"--b", "v", "--d"},
+         kConflictingOptions,
+         "--b cannot be used with --c or --d: b is alone"},
+        {{"--b", "v", "--c"},
+         kConflictingOptions,
+         "--b cannot be used with --c or --d: b is alone"},
+        {{"--b", "v"}, {}, {}},
+        {{"--c", "--d"}, kConflictingOptions, "--c and --d cannot be used together"},
         // In the table's order: --a's rule before --c's.
-        {{"--c", "--d", "--a"}, "--a needs -L: a needs it"},
+        {{"--c", "--d", "--a"}, kMissingOption, "--a needs -L: a needs it"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.arguments));
-        EXPECT_EQ(judged(row.arguments), row.message);
+        const Result<void> judgement = judged(row.arguments);
+        ASSERT_EQ(static_cast<bool>(judgement), row.code.empty());
+        if (!judgement) {
+            EXPECT_EQ(judgement.failure().code, row.code);
+            EXPECT_EQ(judgement.failure().words, row.words);
+        }
     }
 }
 
 // A misspelt name in a table fails every parse, not only the one that gives the option.
 TEST(OptionRules, ARuleNamingNoOptionIsAFaultOfTheTable) {
     constexpr OptionRule kMisspelt[] = {{.option = "--a", .needs = "--folow"}};
-    EXPECT_THROW(judged({}, kMisspelt), std::logic_error);
+    EXPECT_THROW(static_cast<void>(judged({}, kMisspelt)), std::logic_error);
     constexpr OptionRule kNoSuchOption[] = {{.option = "--e", .conflicts = "--a"}};
-    EXPECT_THROW(judged({"--a"}, kNoSuchOption), std::logic_error);
+    EXPECT_THROW(static_cast<void>(judged({"--a"}, kNoSuchOption)), std::logic_error);
 }
 
 TEST(OptionRules, NotesListEachRuleWithoutItsReason) {

@@ -121,10 +121,9 @@ TEST(AddressSignals, SiteIsTheRegistrableDomain) {
 }
 
 ShortenerList list_of(std::string_view text) {
-    std::string error;
-    ShortenerList list = ShortenerList::from_text(text, error);
-    EXPECT_EQ(error, "");
-    return list;
+    Result<ShortenerList> list = ShortenerList::from_text(text);
+    EXPECT_TRUE(list) << list.failure().words;
+    return list ? std::move(*list) : ShortenerList();
 }
 
 struct ChainRow {
@@ -231,20 +230,25 @@ TEST(ShortenerList, NamesTheFirstLineThatIsNoHost) {
                          "bit.ly\nt..co\n"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
-        std::string error;
-        ShortenerList::from_text(text, error);
-        EXPECT_EQ(error, "line 2: not a host name");
+        const Result<ShortenerList> list = ShortenerList::from_text(text);
+        ASSERT_FALSE(list);
+        EXPECT_EQ(list.failure().code, kUnreadableShortenerList);
+        EXPECT_EQ(list.failure().words, "line 2: not a host name");
     }
 }
 
 TEST(ReadSignalList, NamesAndErrors) {
-    EXPECT_EQ(read_signal_list("idn,ip-host,long").set.joined(), "idn,ip-host,long");
-    EXPECT_EQ(read_signal_list("many-hops").set.joined(), "many-hops");
+    EXPECT_EQ(read_signal_list("idn,ip-host,long")->joined(), "idn,ip-host,long");
+    EXPECT_EQ(read_signal_list("many-hops")->joined(), "many-hops");
     for (const char* bad : {"", "idn,", "IDN", "idn,bogus", ",idn"}) {
         SCOPED_TRACE(bad);
-        EXPECT_NE(read_signal_list(bad).error, "");
+        const Result<SignalSet> list = read_signal_list(bad);
+        ASSERT_FALSE(list);
+        EXPECT_EQ(list.failure().code, kUnknownFlag);
+        EXPECT_NE(list.failure().words, "");
     }
-    EXPECT_EQ(read_signal_list("idn,bogus").error.substr(0, 26), "no such flag: 'bogus' (fla");
+    EXPECT_EQ(read_signal_list("idn,bogus").failure().words.substr(0, 26),
+              "no such flag: 'bogus' (fla");
 }
 
 TEST(Signals, NamesAreStableAndOrdered) {
