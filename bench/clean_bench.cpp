@@ -96,7 +96,7 @@ CleaningLists lists(bool with_rules) {
                        WrapperLinks::read(data_file("wrapper-links.txt")),
                        {}};
     if (with_rules) {
-        made.providers = read_clearurls_rules(rules_file()).providers;
+        made.providers = read_clearurls_rules(rules_file())->providers;
     }
     return made;
 }

@@ -14,12 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = input.field();
     const std::string_view address = input.rest();
 
-    brevora::CleaningRules rules = brevora::read_clearurls_rules(text);
-    if (rules.error) {
-        check(rules.error->starts_with("line "), "a file that is no rules file names its line");
-        check(rules.providers.empty(), "a file that is no rules file gives no providers");
+    brevora::Result<brevora::CleaningRules> read = brevora::read_clearurls_rules(text);
+    if (!read) {
+        check(read.failure().words.starts_with("line "),
+              "a file that is no rules file names its line");
         return 0;
     }
+    const brevora::CleaningRules& rules = *read;
     const std::string lowered = brevora::fuzz::ascii_folded(address);
     const auto units = brevora::strict_utf8_to_unicode(address, brevora::ByteOrderMark::keep);
     for (const brevora::CleaningProvider& provider : rules.providers) {

@@ -143,7 +143,10 @@ private:
 
 }  // namespace
 
-CleaningRules read_clearurls_rules(std::string_view text) {
+Result<CleaningRules> read_clearurls_rules(std::string_view text) {
+    const auto refused = [](std::string words) {
+        return Failure{.code = std::string(kBadRulesFile), .words = std::move(words)};
+    };
     CleaningRules rules;
     Json document;
     try {
@@ -151,8 +154,7 @@ CleaningRules read_clearurls_rules(std::string_view text) {
     } catch (const Json::parse_error& error) {
         // The one place the JSON reader's exceptions are caught: a file that does not parse
         // is a value like any other answer.
-        rules.error = place_of(text, error.byte) + ": " + parse_reason(error.what());
-        return rules;
+        return refused(place_of(text, error.byte) + ": " + parse_reason(error.what()));
     } catch (const Json::exception& error) {
         // A number too large for a double ("number overflow parsing '1e999'") comes without
         // a place: it is found by the text it quotes.
@@ -163,13 +165,11 @@ CleaningRules read_clearurls_rules(std::string_view text) {
         if (open != std::string::npos && close > open + 1) {
             at = text.find(std::string_view(reason).substr(open + 1, close - open - 1));
         }
-        rules.error = place_of(text, at == std::string_view::npos ? 1 : at + 1) + ": " + reason;
-        return rules;
+        return refused(place_of(text, at == std::string_view::npos ? 1 : at + 1) + ": " + reason);
     }
     const auto providers = document.is_object() ? document.find("providers") : document.end();
     if (!document.is_object() || providers == document.end() || !providers->is_object()) {
-        rules.error = "line 1, column 1: no \"providers\" object at the top";
-        return rules;
+        return refused("line 1, column 1: no \"providers\" object at the top");
     }
     for (const auto& item : providers->items()) {
         // Not a structured binding: Clang 14 does not let a lambda capture one.
@@ -177,10 +177,8 @@ CleaningRules read_clearurls_rules(std::string_view text) {
         const Json& value = item.value();
         const auto bad = [&](const std::string& what) {
             // Half a file is no rules file: the providers read before go too.
-            CleaningRules refused;
-            refused.error =
-                place_of_key(text, name) + ": provider " + Json(name).dump() + ": " + what;
-            return refused;
+            return refused(place_of_key(text, name) + ": provider " + Json(name).dump() + ": " +
+                           what);
         };
         if (!value.is_object()) {
             return bad("not an object");

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "text/provider_set.h"
 
 // Cleaning rules in the ClearURLs JSON format, the format users keep up to date:
@@ -20,11 +20,12 @@ struct CleaningRules {
     // One line per expression that did not compile and was skipped: "provider \"x\":
     // rules: skipped \"(\": missing closing parenthesis at 1". Untrusted: escape to print.
     std::vector<std::string> warnings;
-    // Why the text is no rules file, naming the line (and column) where that shows:
-    // "line 3, column 7: syntax error ..."; none when it is one.
-    std::optional<std::string> error;
 };
 
-CleaningRules read_clearurls_rules(std::string_view text);
+// The failure of a text that is no rules file (half a file is none either), its words
+// naming the line (and column) where that shows: "line 3, column 7: syntax error ...".
+inline constexpr std::string_view kBadRulesFile = "bad_rules_file";
+
+Result<CleaningRules> read_clearurls_rules(std::string_view text);
 
 }  // namespace brevora

@@ -32,15 +32,15 @@ Result<CleaningLists> load_cleaning_lists(const std::string& rules_file) {
     if (!rules_text) {
         return unreadable("--rules: cannot read " + escape_controls(rules_text.failure().words));
     }
-    CleaningRules rules = read_clearurls_rules(*rules_text);
-    if (rules.error) {
+    Result<CleaningRules> rules = read_clearurls_rules(*rules_text);
+    if (!rules) {
         return unreadable("--rules: " + escape_controls(rules_file) + ": " +
-                          escape_controls(*rules.error));
+                          escape_controls(rules.failure().words));
     }
-    for (const std::string& warning : rules.warnings) {
+    for (const std::string& warning : rules->warnings) {
         tell("warning: --rules: " + escape_controls(rules_file) + ": " + escape_controls(warning));
     }
-    lists.providers = std::move(rules.providers);
+    lists.providers = std::move(rules->providers);
     return lists;
 }
 

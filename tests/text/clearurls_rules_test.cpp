@@ -29,8 +29,9 @@ constexpr const char* kRules = R"json({
 })json";
 
 TEST(ClearUrlsRules, EachKindOfRule) {
-    CleaningRules rules = read_clearurls_rules(kRules);
-    ASSERT_EQ(rules.error, std::nullopt);
+    Result<CleaningRules> read = read_clearurls_rules(kRules);
+    ASSERT_TRUE(read) << read.failure().words;
+    CleaningRules& rules = *read;
     ASSERT_EQ(rules.warnings.size(), 1u);
     EXPECT_NE(rules.warnings[0].find("provider \"bad\": rules: skipped \"(\": "), std::string::npos)
         << rules.warnings[0];
@@ -94,7 +95,7 @@ TEST(ClearUrlsRules, EachKindOfRule) {
 // Unwrapping alone, as a chain followed without visiting asks for it: the rules'
 // redirections too, and nothing else taken out.
 TEST(ClearUrlsRules, UnwrapOffline) {
-    CleaningRules rules = read_clearurls_rules(kRules);
+    CleaningRules rules = *read_clearurls_rules(kRules);
     const CleaningLists lists{TrackingParameters::read("utm_*\n"),
                               WrapperLinks::read("w.example / u\n"), std::move(rules.providers)};
     EXPECT_EQ(unwrap_offline(lists,
@@ -150,9 +151,10 @@ TEST(ClearUrlsRules, RequiredText) {
 }
 
 TEST(ClearUrlsRules, AnAddressPatternThatDoesNotCompileSkipsItsProvider) {
-    const CleaningRules rules = read_clearurls_rules(
+    const Result<CleaningRules> read = read_clearurls_rules(
         R"({"providers":{"a":{"urlPattern":"[","rules":["x"]},"b":{"urlPattern":"b"}}})");
-    ASSERT_EQ(rules.error, std::nullopt);
+    ASSERT_TRUE(read) << read.failure().words;
+    const CleaningRules& rules = *read;
     ASSERT_EQ(rules.warnings.size(), 1u);
     EXPECT_NE(rules.warnings[0].find("provider \"a\": urlPattern: skipped \"[\""),
               std::string::npos);
@@ -193,12 +195,13 @@ TEST(ClearUrlsRules, FilesThatAreNoRules) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const CleaningRules rules = read_clearurls_rules(row.text);
-        ASSERT_TRUE(rules.error.has_value());
-        EXPECT_NE(rules.error->find(row.error), std::string::npos) << *rules.error;
-        EXPECT_TRUE(rules.providers.empty());
+        const Result<CleaningRules> rules = read_clearurls_rules(row.text);
+        ASSERT_FALSE(rules);
+        EXPECT_EQ(rules.failure().code, kBadRulesFile);
+        EXPECT_NE(rules.failure().words.find(row.error), std::string::npos)
+            << rules.failure().words;
     }
-    EXPECT_EQ(read_clearurls_rules("{\"providers\": {}}").error, std::nullopt);
+    EXPECT_TRUE(read_clearurls_rules("{\"providers\": {}}"));
 }
 
 }  // namespace
