@@ -16,26 +16,12 @@
 #include "cli/option_values.h"
 #include "cli/resolve_command.h"
 #include "cli/shorten_command.h"
+#include "tests/support/temp_file.h"
 
 namespace brevora::cli {
 namespace {
 
-// A file of the test's own, removed when the test ends.
-class TempFile {
-public:
-    TempFile(const std::string& name, const std::string& content)
-        : path_(std::filesystem::temp_directory_path() /
-                ("brevora-" + name + "-" + std::to_string(::getpid()))) {
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using test::TempFile;
 
 // The arguments after the command's name, as the command's check judges them. The output
 // formats are the common options' (options.cpp): added here as flags.

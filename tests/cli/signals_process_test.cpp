@@ -10,28 +10,12 @@
 #include <fstream>
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/temp_file.h"
 #include "tests/support/test_ca.h"
 #include "tests/support/test_server.h"
 
 namespace brevora::test {
 namespace {
-
-// A file of the test's own, removed when the test ends.
-class TempFile {
-public:
-    TempFile(const std::string& name, const std::string& content)
-        : path_(std::filesystem::temp_directory_path() /
-                ("brevora-" + name + "-" + std::to_string(::getpid()))) {
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 TEST(CheckProcess, OneLinePerInputTheFlagsAfterATab) {
     const CliRun run = run_cli({"check", "http://xn--pple-43d.com/", "https://example.org/x",
