@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 
-#include "cli/chain/failure_text.h"
 #include "platform/charset/codepage.h"
 #include "services/keyless_services.h"
 #include "services/service_exchange.h"
@@ -121,9 +120,10 @@ ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long
     network.total_timeout_ms = bound_ms(deadline.remaining());
     const ServiceAnswer answer = service.ask(
         service, {.address = address, .endpoint = endpoint, .account_key = account_key}, network);
-    ShortLinkReading reading = answer.failure != TransferFailure::none
-                                   ? ShortLinkReading{{}, std::string(failure_text(answer.failure))}
-                                   : service.read(answer);
+    ShortLinkReading reading =
+        answer.failure != TransferFailure::none
+            ? ShortLinkReading{{}, std::string(transfer_failure_words(answer.failure))}
+            : service.read(answer);
     if (deadline.cut(answer.failure)) {
         reading.error = deadline.reason();
     }

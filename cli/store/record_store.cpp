@@ -5,13 +5,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "cli/chain/failure_text.h"
 #include "cli/chain/hop.h"
 #include "cli/output/exit_status.h"
 #include "cli/store/secrets_kept_out.h"
 #include "cli/store/store_file.h"
 #include "cli/store/store_schema.h"
 #include "cli/store/stored_record.h"
+#include "platform/http/transfer_failure.h"
 #include "platform/sqlite/database.h"
 #include "platform/sqlite/file_lock.h"
 
@@ -315,7 +315,8 @@ void RecordStore::save(const std::string& kind, const std::string& key, const Re
         if (exchange.failure == TransferFailure::none) {
             add.bind_null(8);
         } else {
-            add.bind(8, exchange.cut_by_deadline ? kCutByMaxTime : failure_name(exchange.failure));
+            add.bind(8, exchange.cut_by_deadline ? kCutByMaxTime
+                                                 : transfer_failure_name(exchange.failure));
         }
         exchange.cookies.empty() ? add.bind_null(9) : add.bind(9, exchange.cookies);
         add.bind(10, exchange.started_ms).bind(11, exchange.duration_ms);
@@ -363,9 +364,10 @@ std::vector<Exchange> RecordStore::exchanges(const std::string& kind, const std:
             const std::string name = select.text(5);
             exchange.cut_by_deadline = name == kCutByMaxTime;
             // A name this program does not know stays a failure.
-            exchange.failure = exchange.cut_by_deadline
-                                   ? TransferFailure::timeout
-                                   : failure_named(name).value_or(TransferFailure::no_response);
+            exchange.failure =
+                exchange.cut_by_deadline
+                    ? TransferFailure::timeout
+                    : transfer_failure_named(name).value_or(TransferFailure::no_response);
         }
         exchange.cookies = select.text(6);
     }
