@@ -10,6 +10,7 @@
 #include "platform/charset/codepage.h"
 #include "platform/http/http_limits.h"
 #include "platform/http/request_options.h"
+#include "platform/http/transfer_failure.h"
 #include "platform/http/winhttp.h"
 #include "text/regex_object.h"
 #include "text/text_primitives.h"
@@ -88,6 +89,13 @@ void write_output(T* output, T value) {
     }
 }
 
+// The decoded page, and why the transfer failed (none when it did not): each entry point
+// keeps what it tells its caller.
+struct Fetched {
+    Text text;
+    TransferFailure failure = TransferFailure::none;
+};
+
 // One call's handles and bookkeeping. The handles close in the order request, connection,
 // session; the events owed for the calls that succeeded are processed before that.
 class SessionCall {
@@ -97,6 +105,7 @@ public:
     winhttp::Session session{};
     winhttp::Connection connection{};
     winhttp::Request request{};
+    TransferFailure failure = TransferFailure::none;  // the send's, once one was made
 
     void succeeded() { ++succeeded_calls_; }
 
@@ -104,23 +113,23 @@ public:
         write_output(options_.status_text, utf8_to_text(error_message(error)));
     }
 
-    Text unwind(SessionError error) {
+    Fetched unwind(SessionError error) {
         report(error);
         return finish();
     }
 
-    Text abandon(SessionError error) {
+    Fetched abandon(SessionError error) {
         report(error);
         close();
         return {};
     }
 
-    Text finish(Text result = {}) {
+    Fetched finish(Text result = {}) {
         for (int i = 0; i < succeeded_calls_; ++i) {
             pump_pending_events();
         }
         close();
-        return result;
+        return {std::move(result), failure};
     }
 
 private:
@@ -182,9 +191,7 @@ bool query_head(const winhttp::Request& request, Text& head) {
     return true;
 }
 
-}  // namespace
-
-Text session_fetch(std::string_view url, const SessionOptions& options) {
+Fetched fetch(std::string_view url, const SessionOptions& options) {
     // Constructed first and destroyed last, so one initialisation brackets the whole call.
     RegexObject regex;
     SessionCall call(options);
@@ -269,7 +276,7 @@ Text session_fetch(std::string_view url, const SessionOptions& options) {
     const Bytes body =
         options.body_bytes.empty() ? bytes_from_text(options.body_text) : options.body_bytes;
     const bool sent = winhttp::send_request(request, body);
-    write_output(options.failure, winhttp::transfer_failure(request));
+    call.failure = winhttp::transfer_failure(request);
     if (!sent) {
         return call.unwind(SessionError::send_failed);
     }
@@ -306,6 +313,20 @@ Text session_fetch(std::string_view url, const SessionOptions& options) {
     Text result = decode_response_text(response_body, regex);
     write_output(options.response_body, std::move(response_body));
     return call.finish(std::move(result));
+}
+
+}  // namespace
+
+Text session_fetch(std::string_view url, const SessionOptions& options) {
+    return fetch(url, options).text;
+}
+
+Result<Text> session_exchange(std::string_view url, const SessionOptions& options) {
+    Fetched fetched = fetch(url, options);
+    if (fetched.failure != TransferFailure::none) {
+        return as_failure(fetched.failure);
+    }
+    return std::move(fetched.text);
 }
 
 }  // namespace brevora
