@@ -87,21 +87,24 @@ bool success(int status) {
     return status >= 200 && status < 300;
 }
 
-std::string refusal(int status, std::string_view text) {
+Failure refusal(int status, std::string_view text) {
     const std::string line = first_line(text);
     if (!success(status)) {
-        return "HTTP " + std::to_string(status) + (line.empty() ? "" : ": " + line);
+        return {std::string(kUnsuccessfulStatus),
+                "HTTP " + std::to_string(status) + (line.empty() ? "" : ": " + line)};
     }
-    return line.empty() ? "empty answer (HTTP " + std::to_string(status) + ")"
-                        : "service said: " + line;
+    if (line.empty()) {
+        return {std::string(kEmptyReply), "empty answer (HTTP " + std::to_string(status) + ")"};
+    }
+    return {std::string(kNoLinkInReply), "service said: " + line};
 }
 
-ShortLinkReading reading_of(int status, std::string_view candidate, std::string_view text) {
+Result<std::string> reading_of(int status, std::string_view candidate, std::string_view text) {
     const std::string_view link = trim_ascii_blanks(candidate);
     if (success(status) && is_one_web_address(link)) {
-        return {std::string(link), std::nullopt};
+        return std::string(link);
     }
-    return {{}, refusal(status, text)};
+    return refusal(status, text);
 }
 
 }  // namespace
@@ -121,11 +124,11 @@ bool is_one_web_address(std::string_view text) {
     return address && address->is_http();
 }
 
-ShortLinkReading read_plain_reply(int status, std::string_view text) {
+Result<std::string> read_plain_reply(int status, std::string_view text) {
     return reading_of(status, text, text);
 }
 
-ShortLinkReading read_keyed_reply(int status, std::string_view text) {
+Result<std::string> read_keyed_reply(int status, std::string_view text) {
     // A reply is a few hundred bytes; what lies past the bound is not read, so a longer
     // reply is an unfinished document and refused.
     const std::string_view read = text.substr(0, kServiceReplyBytes);
@@ -133,12 +136,13 @@ ShortLinkReading read_keyed_reply(int status, std::string_view text) {
     if (nlohmann::json::sax_parse(read, &reader) && reader.top_is_object && reader.url) {
         return reading_of(status, *reader.url, text);
     }
-    return {{}, refusal(status, text)};
+    return refusal(status, text);
 }
 
-ShortLinkReading read_cut_link(int status, std::string_view link, std::string_view page) {
+Result<std::string> read_cut_link(int status, std::string_view link, std::string_view page) {
     if (success(status) && trim_ascii_blanks(link).empty()) {
-        return {{}, "no short link in the page (HTTP " + std::to_string(status) + ")"};
+        return Failure{std::string(kNoLinkInPage),
+                       "no short link in the page (HTTP " + std::to_string(status) + ")"};
     }
     return reading_of(status, link, page);
 }

@@ -4,8 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "cli/chain/failure_text.h"
+#include "cli/chain/exchange.h"
 #include "platform/charset/codepage.h"
+#include "platform/http/transfer_failure.h"
 #include "services/keyless_services.h"
 #include "services/service_exchange.h"
 #include "services/shortening_services.h"
@@ -16,26 +17,30 @@ namespace {
 // The first 64 KiB of a longer text may look like an address and still be none.
 constexpr std::string_view kReplyCut = "reply longer than 64 KiB";
 
-// Bodies come back as the window reads them: the request's bytes up to a NUL, Sina's page
-// decoded into Text.
-ShortLinkReading read_plain(const ServiceAnswer& answer) {
-    if (answer.cut) {
-        return {{}, std::string(kReplyCut)};
-    }
-    return read_plain_reply(answer.status, answer.text);
+Failure reply_too_long() {
+    return {std::string(kReplyTooLong), std::string(kReplyCut)};
 }
 
-ShortLinkReading read_sina(const ServiceAnswer& answer) {
-    if (answer.cut) {
-        return {{}, std::string(kReplyCut)};
+// Bodies come back as the window reads them: the request's bytes up to a NUL, Sina's page
+// decoded into Text.
+Result<std::string> read_plain(int status, const ServiceReply& reply) {
+    if (reply.cut) {
+        return reply_too_long();
     }
-    return read_cut_link(answer.status, text_to_utf8(sina_link_in_page(answer.text)),
-                         text_to_utf8(answer.text));
+    return read_plain_reply(status, reply.text);
+}
+
+Result<std::string> read_sina(int status, const ServiceReply& reply) {
+    if (reply.cut) {
+        return reply_too_long();
+    }
+    return read_cut_link(status, text_to_utf8(sina_link_in_page(reply.text)),
+                         text_to_utf8(reply.text));
 }
 
 // A keyed reply is JSON, read within its own bounds however long it is.
-ShortLinkReading read_keyed(const ServiceAnswer& answer) {
-    return read_keyed_reply(answer.status, answer.text);
+Result<std::string> read_keyed(int status, const ServiceReply& reply) {
+    return read_keyed_reply(status, reply.text);
 }
 
 ServiceAnswer ask_tencent_service(const ServiceEntry&, const ServiceRequest& request,
@@ -121,14 +126,16 @@ ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long
     network.total_timeout_ms = bound_ms(deadline.remaining());
     const ServiceAnswer answer = service.ask(
         service, {.address = address, .endpoint = endpoint, .account_key = account_key}, network);
-    ShortLinkReading reading = answer.failure != TransferFailure::none
-                                   ? ShortLinkReading{{}, std::string(failure_text(answer.failure))}
-                                   : service.read(answer);
-    if (deadline.cut(answer.failure)) {
-        reading.error = deadline.reason();
+    if (answer.reply) {
+        return {.link = service.read(answer.status, *answer.reply), .status = answer.status};
     }
-    reading.status = answer.status;
-    return reading;
+    const Failure& failure = answer.reply.failure();
+    if (const std::optional<TransferFailure> timeout = transfer_failure_named(failure.code);
+        timeout && deadline.cut(*timeout)) {
+        return {.link = Failure{std::string(kCutByMaxTime), deadline.reason()},
+                .status = answer.status};
+    }
+    return {.link = failure, .status = answer.status};
 }
 
 }  // namespace brevora::cli

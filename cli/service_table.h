@@ -27,8 +27,8 @@ struct ServiceEntry {
     // How to ask it.
     ServiceAnswer (*ask)(const ServiceEntry& service, const ServiceRequest& request,
                          const ServiceSettings& settings);
-    // How to read its answer into a short link or why there is none.
-    ShortLinkReading (*read)(const ServiceAnswer& answer);
+    // How to read its reply into a short link or why there is none.
+    Result<std::string> (*read)(int status, const ServiceReply& reply);
 };
 
 // The window's three (tencent, sina, keyed), then the keyless public ones.
@@ -40,7 +40,7 @@ std::string service_names();
 // Asks a service for a short link to a long address (UTF-8) and reads its reply: the
 // window's services send exactly the window's requests, built by the window's code and
 // made by the typed client (Sina's through the session client), within what is left of
-// the deadline; a timeout at it gives the deadline's reason.
+// the deadline; a timeout at it gives the deadline's reason (code kCutByMaxTime).
 ShortLinkReading shorten_with(const ServiceEntry& service, std::string_view long_address,
                               std::string_view endpoint, std::string_view account_key,
                               const NetworkSettings& settings, const InputDeadline& deadline);

@@ -100,9 +100,12 @@ int run_shorten(const CommonOptions& common, const ShortenOptions& options) {
             shorten_with(service, item.address, endpoint, key, settings, deadline);
         Record record;
         record.input = item.text;
-        record.result = std::move(reading.link);
+        if (reading.link) {
+            record.result = std::move(*reading.link);
+        } else {
+            record.error = reading.link.failure().words;
+        }
         record.status = reading.status;
-        record.error = std::move(reading.error);
         return record;
     });
 }

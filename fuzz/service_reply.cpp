@@ -13,30 +13,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brevora::fuzz::FuzzInput input(data, size);
     const int kind = input.byte() & 3;
     const int status = input.byte() + 100;
-    brevora::cli::ShortLinkReading reading;
-    if (kind == 2) {
-        const std::string_view link = input.field();
-        reading = brevora::cli::read_cut_link(status, link, input.rest());
-    } else {
-        const std::string_view reply = input.rest();
-        reading = kind == 1 ? brevora::cli::read_keyed_reply(status, reply)
-                            : brevora::cli::read_plain_reply(status, reply);
-        if (kind == 0 && !reading.link.empty()) {
-            check(reply.find(reading.link) != std::string_view::npos,
-                  "a plain reply's link is a part of the reply");
-        }
+    const std::string_view link = kind == 2 ? input.field() : std::string_view();
+    const std::string_view reply = input.rest();
+    const brevora::Result<std::string> reading =
+        kind == 2   ? brevora::cli::read_cut_link(status, link, reply)
+        : kind == 1 ? brevora::cli::read_keyed_reply(status, reply)
+                    : brevora::cli::read_plain_reply(status, reply);
+    if (kind == 0 && reading) {
+        check(reply.find(*reading) != std::string_view::npos,
+              "a plain reply's link is a part of the reply");
     }
-    check(reading.link.empty() != !reading.error.has_value(), "a link or a reason, never both");
-    if (!reading.link.empty()) {
+    if (reading) {
+        check(!reading->empty(), "a link is never empty");
         check(status >= 200 && status < 300, "only a 2xx reply gives a link");
-        check(brevora::cli::is_one_web_address(reading.link), "a link is one web address");
+        check(brevora::cli::is_one_web_address(*reading), "a link is one web address");
     } else {
-        check(!reading.error->empty(), "a reason is never empty");
-        check(reading.error->find('\n') == std::string::npos, "a reason is one line");
+        const std::string& reason = reading.failure().words;
+        check(!reading.failure().code.empty(), "a reason has its code");
+        check(!reason.empty(), "a reason is never empty");
+        check(reason.find('\n') == std::string::npos, "a reason is one line");
         // A reason goes to a terminal as it is: it quotes the reply escaped.
-        check(brevora::escape_controls(*reading.error) == *reading.error,
+        check(brevora::escape_controls(reason) == reason,
               "no control character nor invalid UTF-8 reaches a reason");
-        check(reading.error->size() <= 64 + brevora::kReasonTextBytes, "a reason is cut short");
+        check(reason.size() <= 64 + brevora::kReasonTextBytes, "a reason is cut short");
     }
     return 0;
 }

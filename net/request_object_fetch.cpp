@@ -12,6 +12,7 @@
 #include "platform/automation/automation_object.h"
 #include "platform/automation/com_apartment.h"
 #include "platform/http/request_options.h"
+#include "platform/http/transfer_failure.h"
 #include "text/text_primitives.h"
 
 namespace brevora {
@@ -27,9 +28,14 @@ int status_code(double status) {
     return static_cast<int>(status);
 }
 
-}  // namespace
+// The body, and why no response came (none when one did): each entry point keeps what it
+// tells its caller.
+struct Fetched {
+    Bytes body;
+    TransferFailure failure = TransferFailure::none;
+};
 
-Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& options) {
+Fetched fetch(std::string_view url, const RequestObjectOptions& options) {
     CookieText scratch_received;
     HeaderText scratch_headers;
     HeaderText scratch_response_headers;
@@ -49,10 +55,7 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
     if (options.request_object) {
         object.copy_from(*options.request_object);
     } else if (!object.create(kRequestProgId)) {
-        if (options.failure != nullptr) {
-            *options.failure = TransferFailure::refused_request;
-        }
-        return {};
+        return {.body = {}, .failure = TransferFailure::refused_request};
     }
 
     if (options.timeout_seconds != -1) {
@@ -90,10 +93,8 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
 
     const bool sent = !options.body_bytes.empty() ? object.call("Send", options.body_bytes)
                                                   : object.call("Send", options.body_text);
-    if (options.failure != nullptr) {
-        *options.failure =
-            sent ? TransferFailure::none : static_cast<TransferFailure>(automation_error());
-    }
+    const TransferFailure failure =
+        sent ? TransferFailure::none : static_cast<TransferFailure>(automation_error());
 
     Variant response_body = object.get_variant("ResponseBody");
     response_headers = object.call_text("GetAllResponseHeaders");
@@ -107,7 +108,21 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
     if (options.update_cookies && cookies) {
         received_cookies = merge_cookies(*cookies, received_cookies);
     }
-    return body;
+    return {std::move(body), failure};
+}
+
+}  // namespace
+
+Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& options) {
+    return fetch(url, options).body;
+}
+
+Result<Bytes> request_object_exchange(std::string_view url, const RequestObjectOptions& options) {
+    Fetched fetched = fetch(url, options);
+    if (fetched.failure != TransferFailure::none) {
+        return as_failure(fetched.failure);
+    }
+    return std::move(fetched.body);
 }
 
 }  // namespace brevora

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "base/result.h"
 #include "net/cookies.h"
 #include "net/http_method.h"
 #include "net/request_headers.h"
 #include "platform/charset/text_types.h"
-#include "platform/http/transfer_failure.h"
 
 namespace brevora {
 
@@ -37,9 +37,8 @@ struct RequestObjectOptions {
     bool add_default_headers = true;
     bool normalise_header_names = true;
     // Beyond the object's own parameters, for callers that tell their user more than the
-    // window does; the defaults leave the exchange exactly as above.
-    bool verify_certificates = false;    // true: certificate errors fail the exchange
-    TransferFailure* failure = nullptr;  // out: why no response came, none when one did
+    // window does; the default leaves the exchange exactly as above.
+    bool verify_certificates = false;  // true: certificate errors fail the exchange
 };
 
 // One synchronous HTTP exchange through a "WinHttp.WinHttpRequest.5.1" automation object;
@@ -48,5 +47,11 @@ struct RequestObjectOptions {
 // written and the result is empty. An HTTP error status is no failure. Balances its own
 // co_initialize / co_uninitialize on every path.
 Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& options = {});
+
+// The same exchange for a caller that tells its user why it failed: the body, or the
+// transfer's failure (transfer_failure.h) when no object could be created or the request
+// brought no response. The outputs are written as above either way.
+Result<Bytes> request_object_exchange(std::string_view url,
+                                      const RequestObjectOptions& options = {});
 
 }  // namespace brevora

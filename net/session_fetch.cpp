@@ -10,6 +10,7 @@
 #include "platform/charset/codepage.h"
 #include "platform/http/http_limits.h"
 #include "platform/http/request_options.h"
+#include "platform/http/transfer_failure.h"
 #include "platform/http/winhttp.h"
 #include "text/regex_object.h"
 #include "text/text_primitives.h"
@@ -17,7 +18,7 @@
 namespace brevora {
 namespace {
 
-enum class Failure {
+enum class SessionError {
     no_platform,
     bad_url,
     no_session,
@@ -35,35 +36,35 @@ enum class Failure {
 };
 
 // The texts are the program's own; they are kept in UTF-8 here and handed out as Text.
-std::string_view failure_message(Failure failure) {
-    switch (failure) {
-        case Failure::no_platform:
+std::string_view error_message(SessionError error) {
+    switch (error) {
+        case SessionError::no_platform:
             return "700 当前系统不支持WinHttp服务!";
-        case Failure::bad_url:
+        case SessionError::bad_url:
             return "701 解析URL地址失败!";
-        case Failure::no_session:
+        case SessionError::no_session:
             return "702 创建WinHttp会话失败!";
-        case Failure::no_connection:
+        case SessionError::no_connection:
             return "703 创建WinHttp连接失败!";
-        case Failure::no_request:
+        case SessionError::no_request:
             return "704 创建WinHttp请求失败!";
-        case Failure::timeouts_refused:
+        case SessionError::timeouts_refused:
             return "705 设置超时时间失败!";
-        case Failure::credentials_refused:
+        case SessionError::credentials_refused:
             return "707 设置代理凭证失败!";
-        case Failure::cookie_option_refused:
+        case SessionError::cookie_option_refused:
             return "708 禁止自动设置Cookies失败!";
-        case Failure::redirect_option_refused:
+        case SessionError::redirect_option_refused:
             return "709 重定向设置失败!";
-        case Failure::headers_refused:
+        case SessionError::headers_refused:
             return "710 设置协议头失败!";
-        case Failure::send_failed:
+        case SessionError::send_failed:
             return "711 发送请求失败!";
-        case Failure::no_response:
+        case SessionError::no_response:
             return "712 服务器未响应!";
-        case Failure::read_failed:
+        case SessionError::read_failed:
             return "713 读取数据失败!";
-        case Failure::certificate_option_refused:  // only a caller that ignores certificates
+        case SessionError::certificate_option_refused:  // only a caller that ignores certificates
             return "714 设置证书选项失败!";
     }
     return {};
@@ -88,6 +89,13 @@ void write_output(T* output, T value) {
     }
 }
 
+// The decoded page, and why the transfer failed (none when it did not): each entry point
+// keeps what it tells its caller.
+struct Fetched {
+    Text text;
+    TransferFailure failure = TransferFailure::none;
+};
+
 // One call's handles and bookkeeping. The handles close in the order request, connection,
 // session; the events owed for the calls that succeeded are processed before that.
 class SessionCall {
@@ -97,30 +105,31 @@ public:
     winhttp::Session session{};
     winhttp::Connection connection{};
     winhttp::Request request{};
+    TransferFailure failure = TransferFailure::none;  // the send's, once one was made
 
     void succeeded() { ++succeeded_calls_; }
 
-    void report(Failure failure) const {
-        write_output(options_.status_text, utf8_to_text(failure_message(failure)));
+    void report(SessionError error) const {
+        write_output(options_.status_text, utf8_to_text(error_message(error)));
     }
 
-    Text unwind(Failure failure) {
-        report(failure);
+    Fetched unwind(SessionError error) {
+        report(error);
         return finish();
     }
 
-    Text abandon(Failure failure) {
-        report(failure);
+    Fetched abandon(SessionError error) {
+        report(error);
         close();
         return {};
     }
 
-    Text finish(Text result = {}) {
+    Fetched finish(Text result = {}) {
         for (int i = 0; i < succeeded_calls_; ++i) {
             pump_pending_events();
         }
         close();
-        return result;
+        return {std::move(result), failure};
     }
 
 private:
@@ -143,14 +152,15 @@ Bytes read_body(const winhttp::Request& request, const SessionOptions& options) 
         }
         if (available > kMaxBodyBytes - body.size()) {
             // A body this large is no page we can use; keep what fits and say the read failed.
-            write_output(options.status_text, utf8_to_text(failure_message(Failure::read_failed)));
+            write_output(options.status_text,
+                         utf8_to_text(error_message(SessionError::read_failed)));
             break;
         }
         if (body.empty()) {
             // The first read takes the body as it arrived: copying it out held it twice.
             if (!winhttp::read_all_data(request, body)) {
                 write_output(options.status_text,
-                             utf8_to_text(failure_message(Failure::read_failed)));
+                             utf8_to_text(error_message(SessionError::read_failed)));
                 break;
             }
             continue;
@@ -160,7 +170,8 @@ Bytes read_body(const winhttp::Request& request, const SessionOptions& options) 
         std::size_t got = 0;
         if (!winhttp::read_data(request, body.data() + before, available, got)) {
             body.resize(before);
-            write_output(options.status_text, utf8_to_text(failure_message(Failure::read_failed)));
+            write_output(options.status_text,
+                         utf8_to_text(error_message(SessionError::read_failed)));
             break;
         }
         body.resize(before + std::min(got, available));
@@ -180,22 +191,20 @@ bool query_head(const winhttp::Request& request, Text& head) {
     return true;
 }
 
-}  // namespace
-
-Text session_fetch(std::string_view url, const SessionOptions& options) {
+Fetched fetch(std::string_view url, const SessionOptions& options) {
     // Constructed first and destroyed last, so one initialisation brackets the whole call.
     RegexObject regex;
     SessionCall call(options);
     const CookieText cookies = options.cookies != nullptr ? *options.cookies : CookieText{};
 
     if (!winhttp::check_platform()) {
-        return call.unwind(Failure::no_platform);
+        return call.unwind(SessionError::no_platform);
     }
     call.succeeded();
 
     winhttp::UrlComponents parts;
     if (!winhttp::crack_url(wide(url), parts)) {
-        return call.unwind(Failure::bad_url);
+        return call.unwind(SessionError::bad_url);
     }
     call.succeeded();
     const bool secure = parts.scheme == winhttp::Scheme::https;
@@ -207,74 +216,74 @@ Text session_fetch(std::string_view url, const SessionOptions& options) {
             : winhttp::open_session(winhttp::AccessType::named_proxy,
                                     wide(secure ? options.proxy : "http=" + options.proxy));
     if (!call.session) {
-        return call.unwind(Failure::no_session);
+        return call.unwind(SessionError::no_session);
     }
     call.succeeded();
 
     call.connection = winhttp::connect(call.session, parts.host, parts.port);
     if (!call.connection) {
-        return call.unwind(Failure::no_connection);
+        return call.unwind(SessionError::no_connection);
     }
     call.succeeded();
 
     call.request = winhttp::open_request(call.connection, wide(http_method_text(options.method)),
                                          object_name, secure);
     if (!call.request) {
-        return call.unwind(Failure::no_request);
+        return call.unwind(SessionError::no_request);
     }
     call.succeeded();
     const winhttp::Request& request = call.request;
 
     const int timeout = timeout_ms(options.timeout_seconds);
     if (!winhttp::set_timeouts(request, timeout, timeout, timeout, timeout)) {
-        return call.unwind(Failure::timeouts_refused);
+        return call.unwind(SessionError::timeouts_refused);
     }
     call.succeeded();
 
     if (!options.user_name.empty() && !options.password.empty() &&
         !winhttp::set_credentials(request, winhttp::AuthTarget::server, wide(options.user_name),
                                   wide(options.password))) {
-        return call.abandon(Failure::credentials_refused);
+        return call.abandon(SessionError::credentials_refused);
     }
     if (!options.proxy_user.empty() && !options.proxy_password.empty() &&
         !winhttp::set_credentials(request, winhttp::AuthTarget::proxy, wide(options.proxy_user),
                                   wide(options.proxy_password))) {
-        return call.abandon(Failure::credentials_refused);
+        return call.abandon(SessionError::credentials_refused);
     }
     // The layer's own cookie handling stays off also when the caller sends cookies: only
     // the caller's jar travels, and nothing from one exchange leaks into another.
     if (!winhttp::set_option(request, winhttp::Option::disable_feature, winhttp::kDisableCookies)) {
-        return call.abandon(Failure::cookie_option_refused);
+        return call.abandon(SessionError::cookie_option_refused);
     }
     if (!options.verify_certificates &&
         !winhttp::set_option(request, winhttp::Option::security_flags,
                              winhttp::kIgnoreCertificateErrors)) {
-        return call.abandon(Failure::certificate_option_refused);
+        return call.abandon(SessionError::certificate_option_refused);
     }
     if (options.no_redirect && !winhttp::set_option(request, winhttp::Option::disable_feature,
                                                     winhttp::kDisableRedirects)) {
-        return call.abandon(Failure::redirect_option_refused);
+        return call.abandon(SessionError::redirect_option_refused);
     }
 
     const HeaderText headers =
         session_request_headers(options.headers, options.method, cookies,
                                 options.add_default_headers, options.normalise_header_names);
     if (!winhttp::add_request_headers(request, wide(headers))) {
-        return call.unwind(Failure::headers_refused);
+        return call.unwind(SessionError::headers_refused);
     }
     call.succeeded();
 
     const Bytes body =
         options.body_bytes.empty() ? bytes_from_text(options.body_text) : options.body_bytes;
     const bool sent = winhttp::send_request(request, body);
-    write_output(options.failure, winhttp::transfer_failure(request));
+    call.failure = winhttp::transfer_failure(request);
     if (!sent) {
-        return call.unwind(Failure::send_failed);
+        return call.unwind(SessionError::send_failed);
     }
     call.succeeded();
 
     if (!winhttp::receive_response(request)) {
-        return call.unwind(Failure::no_response);
+        return call.unwind(SessionError::no_response);
     }
     call.succeeded();
 
@@ -304,6 +313,20 @@ Text session_fetch(std::string_view url, const SessionOptions& options) {
     Text result = decode_response_text(response_body, regex);
     write_output(options.response_body, std::move(response_body));
     return call.finish(std::move(result));
+}
+
+}  // namespace
+
+Text session_fetch(std::string_view url, const SessionOptions& options) {
+    return fetch(url, options).text;
+}
+
+Result<Text> session_exchange(std::string_view url, const SessionOptions& options) {
+    Fetched fetched = fetch(url, options);
+    if (fetched.failure != TransferFailure::none) {
+        return as_failure(fetched.failure);
+    }
+    return std::move(fetched.text);
 }
 
 }  // namespace brevora

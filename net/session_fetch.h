@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/result.h"
 #include "net/cookies.h"
 #include "net/request_headers.h"
 #include "net/session_headers.h"
 #include "platform/charset/text_types.h"
-#include "platform/http/transfer_failure.h"
 
 namespace brevora {
 
@@ -33,14 +33,19 @@ struct SessionOptions {
     Bytes body_bytes{};
     bool normalise_header_names = true;
     // Beyond the client's own parameters, for callers that tell their user more than the
-    // window does; the defaults leave the exchange exactly as above.
-    bool verify_certificates = true;     // false: certificate errors do not stop it
-    TransferFailure* failure = nullptr;  // out: why the transfer failed, none when it did not
+    // window does; the default leaves the exchange exactly as above.
+    bool verify_certificates = true;  // false: certificate errors do not stop it
 };
 
 // One HTTP or HTTPS exchange on a session of its own, certificates verified. Returns the
 // body decoded by the charset the page declares; empty on every failure, with the failure's
 // numbered text in status_text.
 Text session_fetch(std::string_view url, const SessionOptions& options = {});
+
+// The same exchange for a caller that tells its user why it failed: the decoded page, or
+// the transfer's failure (transfer_failure.h) once its request was sent. A body can fail
+// after a response head came, which the outputs then hold. A step refused before the send
+// is no transfer's failure: it shows in status_text only, as above.
+Result<Text> session_exchange(std::string_view url, const SessionOptions& options = {});
 
 }  // namespace brevora

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "platform/charset/text_types.h"
-#include "platform/http/transfer_failure.h"
 
 namespace brevora {
 
@@ -39,13 +39,19 @@ constexpr int window_client_seconds(int timeout_ms) {
     return timeout_ms <= 0 ? 0 : timeout_ms / 1000 + (timeout_ms % 1000 != 0 ? 1 : 0);
 }
 
-// What a service's exchange brought back, before any short link is cut out of it.
-struct ServiceAnswer {
-    Text text;       // the body as the window reads it: up to a NUL, or the decoded page
-    int status = 0;  // HTTP status; 0 when no response came
-    TransferFailure failure = TransferFailure::none;
+// A service's reply, before any short link is cut out of it.
+struct ServiceReply {
+    Text text;  // the body as the window reads it: up to a NUL, or the decoded page
     // The typed client stopped reading at kServiceReplyPrefixBytes: `text` is no whole reply.
     bool cut = false;
+};
+
+// What a service's exchange brought back: the status beside the reply, for a body can fail
+// after its head came (Sina's session client then has a status). An HTTP error status is
+// a reply like any other; a failure is the transfer's (transfer_failure.h).
+struct ServiceAnswer {
+    int status = 0;  // HTTP status; 0 when no response came
+    Result<ServiceReply> reply;
 };
 
 }  // namespace brevora

@@ -5,29 +5,30 @@
 #include "platform/charset/codepage.h"
 #include "platform/charset/unicode.h"
 #include "platform/http/curl_transfer.h"
+#include "platform/http/transfer_failure.h"
 #include "text/url_encode.h"
 
 namespace brevora {
 namespace {
 
 ServiceAnswer ask_with_request_object(std::string_view url, const ServiceSettings& settings) {
-    ServiceAnswer answer;
-    const Bytes body = request_object_fetch(
+    int status = 0;
+    const Result<Bytes> body = request_object_exchange(
         url, {.method = 0,
-              .status = &answer.status,
+              .status = &status,
               .proxy = utf8_to_text(settings.proxy),
               .timeout_seconds = window_client_seconds(settings.timeout_ms),
-              .verify_certificates = settings.certificates == CertificateCheck::verify,
-              .failure = &answer.failure});
-    answer.text = text_from_bytes(body);
-    return answer;
+              .verify_certificates = settings.certificates == CertificateCheck::verify});
+    if (!body) {
+        return {.status = status, .reply = body.failure()};
+    }
+    return {.status = status, .reply = ServiceReply{.text = text_from_bytes(*body)}};
 }
 
 // The request above built as a typed request: the same lines, timeouts and certificate
 // rule, handed to libcurl directly. One byte past the prefix is asked for, so that a reply
 // that goes on is told from one that ends there.
 ServiceAnswer ask_with_typed_request(std::string_view url, const ServiceSettings& settings) {
-    ServiceAnswer answer;
     curl::TransferResult result = perform_page_request(
         url, {.timeout_ms = settings.timeout_ms,
               .total_timeout_ms = settings.total_timeout_ms,
@@ -35,17 +36,16 @@ ServiceAnswer ask_with_typed_request(std::string_view url, const ServiceSettings
               .verify_certificates = settings.certificates == CertificateCheck::verify,
               .body_prefix_bytes = kServiceReplyPrefixBytes + 1});
     if (result.outcome != curl::Outcome::complete) {
-        answer.failure = result.failure;
-        return answer;
+        return {.reply = as_failure(result.failure)};
     }
-    answer.status = static_cast<int>(result.status);
     Bytes body = result.body.take_all();
+    ServiceReply reply;
     if (body.size() > kServiceReplyPrefixBytes) {
         body.resize(kServiceReplyPrefixBytes);
-        answer.cut = true;
+        reply.cut = true;
     }
-    answer.text = text_from_bytes(body);
-    return answer;
+    reply.text = text_from_bytes(body);
+    return {.status = static_cast<int>(result.status), .reply = std::move(reply)};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "services/shortening_services.h"
 
 #include <charconv>
+#include <utility>
 
 #include "net/session_fetch.h"
 #include "platform/charset/codepage.h"
@@ -19,6 +20,28 @@ int status_of(const Text& status_text, bool answered) {
     return status;
 }
 
+Text sina_page_address(std::string_view encoded_address, std::string_view endpoint) {
+    const Text enc(encoded_address);
+    return Text(endpoint) + "/share/share.php?url=" + enc + "&title=Hello" + enc;
+}
+
+// The session client's request for Sina's page, its status text and head written back.
+SessionOptions sina_page_options(const ServiceSettings& settings, Text& status_text,
+                                 HeaderText& head) {
+    return {.method = 0,
+            .response_headers = &head,
+            .proxy = utf8_to_text(settings.proxy),
+            .timeout_seconds = window_client_seconds(settings.timeout_ms),
+            .status_text = &status_text,
+            .verify_certificates = settings.certificates != CertificateCheck::ignore};
+}
+
+// The window reads no failure: a failed exchange gives it an empty text, as the request
+// object hands back no body when its Send fails.
+Text reply_text(const ServiceAnswer& answer) {
+    return answer.reply ? answer.reply->text : Text{};
+}
+
 }  // namespace
 
 ServiceAnswer ask_tencent(std::string_view encoded_address, std::string_view endpoint,
@@ -29,22 +52,16 @@ ServiceAnswer ask_tencent(std::string_view encoded_address, std::string_view end
 
 ServiceAnswer ask_sina(std::string_view encoded_address, std::string_view endpoint,
                        const ServiceSettings& settings) {
-    const Text enc(encoded_address);
-    ServiceAnswer answer;
     Text status_text;
     HeaderText head;
-    answer.text =
-        session_fetch(Text(endpoint) + "/share/share.php?url=" + enc + "&title=Hello" + enc,
-                      {.method = 0,
-                       .response_headers = &head,
-                       .proxy = utf8_to_text(settings.proxy),
-                       .timeout_seconds = window_client_seconds(settings.timeout_ms),
-                       .status_text = &status_text,
-                       .verify_certificates = settings.certificates != CertificateCheck::ignore,
-                       .failure = &answer.failure});
+    Result<Text> page = session_exchange(sina_page_address(encoded_address, endpoint),
+                                         sina_page_options(settings, status_text, head));
     // Only a response writes its head; without one the status text is an error text.
-    answer.status = status_of(status_text, !head.empty());
-    return answer;
+    const int status = status_of(status_text, !head.empty());
+    if (!page) {
+        return {.status = status, .reply = page.failure()};
+    }
+    return {.status = status, .reply = ServiceReply{.text = std::move(*page)}};
 }
 
 ServiceAnswer ask_keyed(std::string_view encoded_address, std::string_view endpoint,
@@ -60,16 +77,21 @@ Text sina_link_in_page(std::string_view page) {
 }
 
 Text shorten_tencent(std::string_view long_address, std::string_view endpoint) {
-    return ask_tencent(encoded_long_address(long_address), endpoint).text;
+    return reply_text(ask_tencent(encoded_long_address(long_address), endpoint));
 }
 
+// The page as it came, also when its body failed part way: the link may be in what did.
 Text shorten_sina(std::string_view long_address, std::string_view endpoint) {
-    return sina_link_in_page(ask_sina(encoded_long_address(long_address), endpoint).text);
+    Text status_text;
+    HeaderText head;
+    return sina_link_in_page(
+        session_fetch(sina_page_address(encoded_long_address(long_address), endpoint),
+                      sina_page_options({}, status_text, head)));
 }
 
 Text shorten_keyed(std::string_view long_address, std::string_view endpoint) {
-    return text_between(ask_keyed(encoded_long_address(long_address), endpoint).text, "\"url\":\"",
-                        "\"");
+    return text_between(reply_text(ask_keyed(encoded_long_address(long_address), endpoint)),
+                        "\"url\":\"", "\"");
 }
 
 }  // namespace brevora

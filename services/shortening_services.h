@@ -19,9 +19,9 @@ Text shorten_sina(std::string_view long_address, std::string_view endpoint = kSi
 // A short link from the keyed JSON service: the first "url" member of its reply.
 Text shorten_keyed(std::string_view long_address, std::string_view endpoint = kKeyedEndpoint);
 
-// The exchanges the three functions above are built on, for a long address already
-// percent-encoded (encoded_long_address, encoded_utf8_address): the same request, through
-// the client the settings name, with the answer, its status and why it failed handed back
+// The exchanges of the three functions above, for a long address already percent-encoded
+// (encoded_long_address, encoded_utf8_address): the same request, through the client the
+// settings name, with its status and its reply, or why the exchange failed, handed back
 // whole. Sina's page always comes through the session client, read whole: its short link
 // may stand anywhere in it.
 ServiceAnswer ask_tencent(std::string_view encoded_address, std::string_view endpoint,

@@ -5,13 +5,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "cli/chain/failure_text.h"
 #include "cli/chain/hop.h"
 #include "cli/output/exit_status.h"
 #include "cli/store/secrets_kept_out.h"
 #include "cli/store/store_file.h"
 #include "cli/store/store_schema.h"
 #include "cli/store/stored_record.h"
+#include "platform/http/transfer_failure.h"
 #include "platform/sqlite/database.h"
 #include "platform/sqlite/file_lock.h"
 
@@ -24,7 +24,7 @@ std::string_view kept_failure_name(const Exchange& exchange) {
     if (!exchange.sent) {
         return kStoppedByMaxTime;
     }
-    return exchange.cut_by_deadline ? kCutByMaxTime : failure_name(exchange.failure);
+    return exchange.cut_by_deadline ? kCutByMaxTime : transfer_failure_name(exchange.failure);
 }
 
 void read_kept_failure(Exchange& exchange, std::string_view name) {
@@ -33,7 +33,7 @@ void read_kept_failure(Exchange& exchange, std::string_view name) {
     // A name this program does not know stays a failure.
     exchange.failure = exchange.cut_by_deadline
                            ? TransferFailure::timeout
-                           : failure_named(name).value_or(TransferFailure::no_response);
+                           : transfer_failure_named(name).value_or(TransferFailure::no_response);
 }
 
 std::int64_t now_ms() {

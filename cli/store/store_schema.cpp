@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/chain/failure_text.h"
 #include "cli/store/run_kind.h"
 #include "cli/store/secrets_kept_out.h"
 #include "cli/store/store_file.h"
 #include "cli/store/stored_record.h"
+#include "platform/http/transfer_failure.h"
 
 namespace brevora::cli {
 namespace {
@@ -45,7 +45,7 @@ CREATE TABLE exchanges (
 CREATE INDEX exchanges_by_record ON exchanges (record_id);
 )sql";
 
-// The words schema 1 kept for each failure: that program's failure_text, frozen here, as
+// The words schema 1 kept for each failure: that program's words for it, frozen here, as
 // today's words may be reworded.
 constexpr std::array<std::pair<std::string_view, TransferFailure>, 19> kSchema1Words{{
     {"no failure", TransferFailure::none},
@@ -153,7 +153,7 @@ Result<void> migrate_exchanges(sqlite::Database& database) {
         update_each(database, "UPDATE exchanges SET failure = ?1 WHERE failure = ?2",
                     std::vector(kSchema1Words.begin(), kSchema1Words.end()),
                     [](sqlite::Statement& update, const auto& row) {
-                        update.bind(1, failure_name(row.second)).bind(2, row.first);
+                        update.bind(1, transfer_failure_name(row.second)).bind(2, row.first);
                     });
     if (!done) {
         return done;

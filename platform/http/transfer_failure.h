@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
+#include "base/result.h"
+
 namespace brevora {
 
 // Why an HTTP exchange brought no usable response, in words of the exchange rather than of
@@ -34,6 +39,18 @@ enum class TransferFailure : int {
     not_http,        // connected, and what came back was no HTTP response
     too_many_files,  // no file descriptor was left for the connection (EMFILE, ENFILE)
 };
+
+// The failure's stable name, as stores keep it and as its Failure's code ("connect_failed"):
+// a name never changes once given out. And back; nothing for a name no failure has (a
+// code of another layer's). A value outside the enum is named "failed".
+std::string_view transfer_failure_name(TransferFailure failure);
+std::optional<TransferFailure> transfer_failure_named(std::string_view name);
+
+// What a person reads ("could not connect"); may be reworded.
+std::string_view transfer_failure_words(TransferFailure failure);
+
+// The failure as a Result carries it: its name as the code, its words. Never none.
+Failure as_failure(TransferFailure failure);
 
 // Whether a phase ran out of time, the connect included.
 constexpr bool timed_out(TransferFailure failure) {

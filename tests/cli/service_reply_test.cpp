@@ -3,10 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "cli/service_reply.h"
 
 namespace brevora::cli {
 namespace {
+
+// A reading as the tables give it: the link, empty for none, and the reason, none for a link.
+std::string link_of(const Result<std::string>& reading) {
+    return reading ? *reading : std::string();
+}
+
+std::optional<std::string> error_of(const Result<std::string>& reading) {
+    return reading ? std::nullopt : std::optional(reading.failure().words);
+}
 
 TEST(ServiceReplyTest, OneWebAddressOnlyOn2xx) {
     struct Row {
@@ -76,9 +89,9 @@ TEST(ServiceReplyTest, OneWebAddressOnlyOn2xx) {
     };
     for (const Row& row : plain_rows) {
         SCOPED_TRACE(row.text);
-        const ShortLinkReading reading = read_plain_reply(row.status, row.text);
-        EXPECT_EQ(reading.link, row.link);
-        EXPECT_EQ(reading.error, row.error);
+        const Result<std::string> reading = read_plain_reply(row.status, row.text);
+        EXPECT_EQ(link_of(reading), row.link);
+        EXPECT_EQ(error_of(reading), row.error);
     }
     const Row keyed_rows[] = {
         {.status = 200,
@@ -125,13 +138,32 @@ TEST(ServiceReplyTest, OneWebAddressOnlyOn2xx) {
     };
     for (const Row& row : keyed_rows) {
         SCOPED_TRACE(row.text);
-        const ShortLinkReading reading = read_keyed_reply(row.status, row.text);
-        EXPECT_EQ(reading.link, row.link);
-        EXPECT_EQ(reading.error, row.error);
+        const Result<std::string> reading = read_keyed_reply(row.status, row.text);
+        EXPECT_EQ(link_of(reading), row.link);
+        EXPECT_EQ(error_of(reading), row.error);
     }
-    EXPECT_EQ(read_cut_link(200, "", "<html>").error, "no short link in the page (HTTP 200)");
-    EXPECT_EQ(read_cut_link(200, "http://t.cn/x", "<html>").link, "http://t.cn/x");
-    EXPECT_EQ(read_cut_link(404, "", "Not here\n<html>").error, "HTTP 404: Not here");
+    EXPECT_EQ(error_of(read_cut_link(200, "", "<html>")), "no short link in the page (HTTP 200)");
+    EXPECT_EQ(link_of(read_cut_link(200, "http://t.cn/x", "<html>")), "http://t.cn/x");
+    EXPECT_EQ(error_of(read_cut_link(404, "", "Not here\n<html>")), "HTTP 404: Not here");
+}
+
+// Each kind of refusal has its own code, whatever the reply's words.
+TEST(ServiceReplyTest, ARefusalSaysItsKindInItsCode) {
+    const std::pair<Result<std::string>, std::string_view> rows[] = {
+        {read_plain_reply(404, "Not here"), kUnsuccessfulStatus},
+        {read_plain_reply(302, "http://s.test/1"), kUnsuccessfulStatus},
+        {read_plain_reply(200, " \r\n"), kEmptyReply},
+        {read_plain_reply(200, "mailto:a@b"), kNoLinkInReply},
+        {read_keyed_reply(200, R"({"url":5})"), kNoLinkInReply},
+        {read_keyed_reply(500, R"({"url":"http://k.test/1"})"), kUnsuccessfulStatus},
+        {read_cut_link(200, " ", "<html>"), kNoLinkInPage},
+        {read_cut_link(200, "ftp://t.cn/x", "<html>"), kNoLinkInReply},
+    };
+    for (const auto& [reading, code] : rows) {
+        SCOPED_TRACE(code);
+        ASSERT_FALSE(reading);
+        EXPECT_EQ(reading.failure().code, code);
+    }
 }
 
 // A reply is read from its first 64 KiB and 32 levels deep: past either bound it is refused
@@ -141,20 +173,20 @@ TEST(ServiceReplyTest, KeyedRepliesAreReadWithinTheirBounds) {
         const std::string start = R"({"url":"http://k.test/1","pad":")";
         return start + std::string(size - start.size() - 2, 'x') + "\"}";
     };
-    EXPECT_EQ(read_keyed_reply(200, padded(kServiceReplyBytes)).link, "http://k.test/1");
-    EXPECT_EQ(read_keyed_reply(200, padded(kServiceReplyBytes + 1)).link, "");
+    EXPECT_EQ(link_of(read_keyed_reply(200, padded(kServiceReplyBytes))), "http://k.test/1");
+    EXPECT_EQ(link_of(read_keyed_reply(200, padded(kServiceReplyBytes + 1))), "");
     const auto nested = [](std::size_t depth) {
         return std::string(depth - 1, '[') + std::string(depth - 1, ']');
     };
     const auto with = [](const std::string& value) {
         return R"({"url":"http://k.test/1","deep":)" + value + "}";
     };
-    EXPECT_EQ(read_keyed_reply(200, with(nested(kMaxReplyDepth))).link, "http://k.test/1");
-    EXPECT_EQ(read_keyed_reply(200, with(nested(kMaxReplyDepth + 1))).link, "");
+    EXPECT_EQ(link_of(read_keyed_reply(200, with(nested(kMaxReplyDepth)))), "http://k.test/1");
+    EXPECT_EQ(link_of(read_keyed_reply(200, with(nested(kMaxReplyDepth + 1)))), "");
     // A reply of nothing but nesting is refused with its first bytes as the reason.
-    const ShortLinkReading deep = read_keyed_reply(200, std::string(5'000'000, '['));
-    EXPECT_EQ(deep.link, "");
-    EXPECT_EQ(deep.error, "service said: " + std::string(253, '[') + "...");
+    const Result<std::string> deep = read_keyed_reply(200, std::string(5'000'000, '['));
+    EXPECT_EQ(link_of(deep), "");
+    EXPECT_EQ(error_of(deep), "service said: " + std::string(253, '[') + "...");
 }
 
 }  // namespace

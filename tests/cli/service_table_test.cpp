@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/test_server.h"
+
 namespace brevora::cli {
 namespace {
 
@@ -60,19 +62,38 @@ TEST(ServiceTable, NamesAreFoundAndListedForAPerson) {
 // How each reads a reply cut at 64 KiB: the plain ones refuse it, the keyed one reads its
 // JSON within its own bounds.
 TEST(ServiceTable, ACutReplyIsNoLinkButForTheKeyedService) {
-    ServiceAnswer cut;
-    cut.status = 200;
-    cut.text = "https://t.example/a";
-    cut.cut = true;
+    const ServiceReply cut{.text = "https://t.example/a", .cut = true};
     for (const ServiceEntry& service : service_table()) {
         SCOPED_TRACE(service.name);
-        const ShortLinkReading reading = service.read(cut);
-        EXPECT_EQ(reading.link, "");
+        const Result<std::string> reading = service.read(200, cut);
+        ASSERT_FALSE(reading);
         if (service.name == "keyed") {
-            EXPECT_NE(reading.error, "reply longer than 64 KiB");
+            EXPECT_NE(reading.failure().words, "reply longer than 64 KiB");
         } else {
-            EXPECT_EQ(reading.error, "reply longer than 64 KiB");
+            EXPECT_EQ(reading.failure().words, "reply longer than 64 KiB");
+            EXPECT_EQ(reading.failure().code, kReplyTooLong);
         }
+    }
+}
+
+// A body that breaks off after its head is the exchange's failure; the status shows
+// beside it where the client read one (Sina's session client), 0 where it did not.
+TEST(ServiceTable, ABodyCutShortIsAFailureWithTheStatusItCameWith) {
+    test::TestServer server;
+    server.route("*", [](const test::Request&, test::Connection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nhttp://t.test/1");
+        connection.close();
+    });
+    const std::pair<std::string_view, int> rows[] = {{"sina", 200}, {"tencent", 0}};
+    for (const auto& [name, status] : rows) {
+        SCOPED_TRACE(name);
+        const InputDeadline deadline(std::chrono::seconds(30));
+        const ShortLinkReading reading =
+            shorten_with(*find_service(name), "http://a.test/", server.origin(), "", {}, deadline);
+        EXPECT_EQ(reading.status, status);
+        ASSERT_FALSE(reading.link);
+        EXPECT_EQ(reading.link.failure().code, "cut_off");
+        EXPECT_EQ(reading.link.failure().words, "response cut off");
     }
 }
 

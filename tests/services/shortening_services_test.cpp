@@ -144,6 +144,20 @@ TEST_F(ShorteningServicesTest, FailuresGiveAnEmptyLink) {
     EXPECT_EQ(shorten_keyed("http://example.com/", plain.origin()), "");
 }
 
+// A page whose body breaks off after its head: the window reads it as far as it came, and
+// the exchange's caller learns both the status and the failure.
+TEST_F(ShorteningServicesTest, SinaReadsAPageCutShortAndSaysSo) {
+    tls.route("*", [](const test::Request&, test::Connection& c) {
+        c.write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nscope.short_url = \" x/S \"");
+        c.close();
+    });
+    EXPECT_EQ(shorten_sina("http://example.com/", tls.origin()), "x/S");
+    const ServiceAnswer answer = ask_sina("a", tls.origin());
+    EXPECT_EQ(answer.status, 200);
+    ASSERT_FALSE(answer.reply);
+    EXPECT_EQ(answer.reply.failure().code, "cut_off");
+}
+
 TEST_F(ShorteningServicesTest, SinaRefusesAServerItCannotVerify) {
     TestServer untrusted(test::TestCa::shared().server(test::CertificateFlaw::unknown_ca));
     untrusted.route("*", TestServer::reply("200 OK", "", "scope.short_url = \" x \""));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/charset/codepage.h"
+#include "platform/http/transfer_failure.h"
 #include "services/keyless_services.h"
 #include "services/service_exchange.h"
 #include "services/shortening_services.h"
@@ -13,6 +14,11 @@ namespace brevora {
 namespace {
 
 using test::TestServer;
+
+Text reply_text(const ServiceAnswer& answer) {
+    EXPECT_TRUE(answer.reply);
+    return answer.reply ? answer.reply->text : Text();
+}
 
 const ServiceSettings kTyped{.client = ServiceClient::typed};
 
@@ -25,13 +31,15 @@ TEST(TypedClientTest, AsksEachServiceWithoutTheRequestObject) {
 
     // With no class to create, the window's client has nothing to send with.
     const ServiceAnswer window = ask_tencent(encoded, server.origin());
-    EXPECT_EQ(window.failure, TransferFailure::refused_request);
+    ASSERT_FALSE(window.reply);
+    EXPECT_EQ(transfer_failure_named(window.reply.failure().code),
+              TransferFailure::refused_request);
     EXPECT_TRUE(server.requests().empty());
 
     const ServiceAnswer tencent = ask_tencent(encoded, server.origin(), kTyped);
-    EXPECT_EQ(tencent.failure, TransferFailure::none);
+    ASSERT_TRUE(tencent.reply);
     EXPECT_EQ(tencent.status, 200);
-    EXPECT_EQ(tencent.text, "http://t.test/1");
+    EXPECT_EQ(tencent.reply->text, "http://t.test/1");
     const std::string target = "/gettiny?url=" + encoded;
     EXPECT_EQ(server.last_request()->raw,
               "GET " + target + " HTTP/1.1\r\nHost: " + host +
@@ -39,17 +47,19 @@ TEST(TypedClientTest, AsksEachServiceWithoutTheRequestObject) {
                   "\r\nAccept-Language: zh-cn\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 9.0; "
                   "Windows NT 6.1)\r\n\r\n");
 
-    EXPECT_EQ(ask_keyed(encoded, server.origin(), "k", kTyped).text, "http://t.test/1");
+    EXPECT_EQ(reply_text(ask_keyed(encoded, server.origin(), "k", kTyped)), "http://t.test/1");
     EXPECT_EQ(server.last_request()->target,
               "/api.htm?format=json&key=k&expireDate=2030-03-31&url=" + encoded);
-    EXPECT_EQ(ask_keyless(keyless_services()[0], encoded, server.origin(), kTyped).text,
+    EXPECT_EQ(reply_text(ask_keyless(keyless_services()[0], encoded, server.origin(), kTyped)),
               "http://t.test/1");
     EXPECT_EQ(server.last_request()->target, "/create.php?format=simple&url=" + encoded);
 }
 
 TEST(TypedClientTest, AnAddressItCannotRequestIsNoExchange) {
     const ServiceAnswer answer = ask_tencent("a", "ftp://127.0.0.1", kTyped);
-    EXPECT_EQ(answer.failure, TransferFailure::bad_address);
+    ASSERT_FALSE(answer.reply);
+    EXPECT_EQ(answer.reply.failure().code, "invalid_address");
+    EXPECT_EQ(answer.reply.failure().words, "invalid address");
     EXPECT_EQ(answer.status, 0);
 }
 
@@ -60,9 +70,9 @@ TEST(TypedClientTest, ReadsAReplyToItsPrefixAndSaysWhenItWasCut) {
         SCOPED_TRACE(size);
         server.route("*", TestServer::reply("200 OK", "", std::string(size, 'x')));
         const ServiceAnswer answer = ask_tencent("a", server.origin(), kTyped);
-        EXPECT_EQ(answer.failure, TransferFailure::none);
-        EXPECT_EQ(answer.text, std::string(kServiceReplyPrefixBytes, 'x'));
-        EXPECT_EQ(answer.cut, size > kServiceReplyPrefixBytes);
+        ASSERT_TRUE(answer.reply);
+        EXPECT_EQ(answer.reply->text, std::string(kServiceReplyPrefixBytes, 'x'));
+        EXPECT_EQ(answer.reply->cut, size > kServiceReplyPrefixBytes);
     }
 }
 

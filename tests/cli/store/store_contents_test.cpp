@@ -1,13 +1,11 @@
-// What a store keeps: credentials without their values, kinds that cannot collide, and
-// failures by their names.
+// What a store keeps: credentials without their values, and kinds that cannot collide
+// (failures by their names: tests/platform/http/transfer_failure_test.cpp).
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
-#include "cli/chain/failure_text.h"
 #include "cli/store/run_kind.h"
 #include "cli/store/secrets_kept_out.h"
 
@@ -92,23 +90,6 @@ TEST(RunKindTest, SchemaOneKindsReadAsTheyWereMade) {
     }
     EXPECT_EQ(run_kind_text(*schema_1_run_kind("resolve -L --max-hops 20 -H 'Cookie: a=b'")),
               R"([["resolve"],["-L"],["--max-hops",20],["-H","Cookie: a=<kept out>"]])");
-}
-
-TEST(FailureNameTest, EveryFailureHasItsOwnNameAndWords) {
-    std::set<std::string_view> names;
-    std::set<std::string_view> words;
-    for (int value = 0; value <= static_cast<int>(TransferFailure::too_many_files); ++value) {
-        const auto failure = static_cast<TransferFailure>(value);
-        SCOPED_TRACE(failure_text(failure));
-        const std::string_view name = failure_name(failure);
-        EXPECT_TRUE(names.insert(name).second) << name;
-        EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos);
-        EXPECT_EQ(failure_named(name), failure);
-        EXPECT_TRUE(words.insert(failure_text(failure)).second);
-    }
-    EXPECT_EQ(failure_name(TransferFailure::timeout), "timed_out");
-    EXPECT_FALSE(failure_named("timed out"));
-    EXPECT_FALSE(failure_named(""));
 }
 
 }  // namespace
