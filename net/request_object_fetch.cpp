@@ -119,10 +119,7 @@ Bytes request_object_fetch(std::string_view url, const RequestObjectOptions& opt
 
 Result<Bytes> request_object_exchange(std::string_view url, const RequestObjectOptions& options) {
     Fetched fetched = fetch(url, options);
-    if (fetched.failure != TransferFailure::none) {
-        return as_failure(fetched.failure);
-    }
-    return std::move(fetched.body);
+    return value_or_failure(std::move(fetched.body), fetched.failure);
 }
 
 }  // namespace brevora

@@ -323,10 +323,7 @@ Text session_fetch(std::string_view url, const SessionOptions& options) {
 
 Result<Text> session_exchange(std::string_view url, const SessionOptions& options) {
     Fetched fetched = fetch(url, options);
-    if (fetched.failure != TransferFailure::none) {
-        return as_failure(fetched.failure);
-    }
-    return std::move(fetched.text);
+    return value_or_failure(std::move(fetched.text), fetched.failure);
 }
 
 }  // namespace brevora

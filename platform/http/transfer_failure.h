@@ -52,6 +52,16 @@ std::string_view transfer_failure_words(TransferFailure failure);
 // The failure as a Result carries it: its name as the code, its words. Never none.
 Failure as_failure(TransferFailure failure);
 
+// What an exchange brought back, or its failure when it has one: how a caller that is told
+// failures reads a client that answers empty on them.
+template <typename T>
+Result<T> value_or_failure(T value, TransferFailure failure) {
+    if (failure != TransferFailure::none) {
+        return as_failure(failure);
+    }
+    return value;
+}
+
 // Whether a phase ran out of time, the connect included.
 constexpr bool timed_out(TransferFailure failure) {
     return failure == TransferFailure::timeout || failure == TransferFailure::connect_timeout ||
