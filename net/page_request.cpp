@@ -60,13 +60,12 @@ int request_object_timeout_ms(int seconds) {
     return seconds > kMaxSeconds ? std::numeric_limits<int>::max() : seconds * 1000;
 }
 
-PageRequest page_request(std::string_view url, const PageOptions& options) {
-    PageRequest page;
+Result<curl::TransferRequest> page_request(std::string_view url, const PageOptions& options) {
     curl::RequestOptions request;
     const int method = checked_http_method(options.method);
-    page.failure = curl::open_request(request, http_method_text(method), url);
-    if (page.failure != TransferFailure::none) {
-        return page;
+    if (const TransferFailure refused = curl::open_request(request, http_method_text(method), url);
+        refused != TransferFailure::none) {
+        return as_failure(refused);
     }
     const int timeout =
         options.timeout_ms < 1 ? curl::kRequestObjectClientTimeoutMs : options.timeout_ms;
@@ -86,26 +85,25 @@ PageRequest page_request(std::string_view url, const PageOptions& options) {
         curl::set_request_header(request.headers, header_line_name(line), header_line_value(line));
     }
     if (!add_own_headers(request.headers, options.headers)) {
-        page.failure = TransferFailure::refused_request;
-        return page;
+        return as_failure(TransferFailure::refused_request);
     }
-    page.transfer = curl::build_transfer_request(request, {});
-    page.transfer.cookies = options.cookies;
-    page.transfer.decode_content = options.decode_content;
-    page.transfer.named_failures = options.named_failures;
-    page.transfer.proxy_from_environment = options.proxy_from_environment;
-    page.transfer.no_proxy = options.no_proxy;
-    return page;
+    curl::TransferRequest transfer = curl::build_transfer_request(request, {});
+    transfer.cookies = options.cookies;
+    transfer.decode_content = options.decode_content;
+    transfer.named_failures = options.named_failures;
+    transfer.proxy_from_environment = options.proxy_from_environment;
+    transfer.no_proxy = options.no_proxy;
+    return transfer;
 }
 
 curl::TransferResult perform_page_request(std::string_view url, const PageOptions& options) {
-    const PageRequest request = page_request(url, options);
-    if (request.failure != TransferFailure::none) {
+    const Result<curl::TransferRequest> request = page_request(url, options);
+    if (!request) {
         curl::TransferResult result;
-        result.failure = request.failure;
+        result.failure = transfer_failure_of(request.failure());
         return result;
     }
-    return curl::perform(request.transfer);
+    return curl::perform(*request);
 }
 
 std::string header_field_value(std::string_view head, std::string_view name) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "net/http_method.h"
 #include "platform/http/curl_transfer.h"
 #include "platform/http/transfer_failure.h"
@@ -39,20 +40,16 @@ struct PageOptions {
     bool named_failures = false;
 };
 
-struct PageRequest {
-    curl::TransferRequest transfer;                   // ready for curl::perform
-    TransferFailure failure = TransferFailure::none;  // why none can be made (bad_address)
-};
-
 // The request-object client's timeout of each phase for a caller's seconds: below 1 its
 // default, and a count no int holds saturates instead of wrapping into a tiny one.
 int request_object_timeout_ms(int seconds);
 
 // The request request_object_fetch(url, {.no_redirect = !follow_redirects, ...}) sends for
 // this UTF-8 address, byte for byte: the same lines in the same order, the same timeouts
-// and certificate rule (a HEAD as that client would send it); then the caller's own lines.
-// A line valid_header refuses fails it as refused_request.
-PageRequest page_request(std::string_view url, const PageOptions& options);
+// and certificate rule (a HEAD as that client would send it); then the caller's own lines,
+// ready for curl::perform. An address that cannot be requested fails it as bad_address, a
+// line valid_header refuses as refused_request (as_failure's codes, transfer_failure.h).
+Result<curl::TransferRequest> page_request(std::string_view url, const PageOptions& options);
 
 // That request's exchange through curl::perform: its result, or, when no request can be
 // made, a result that was not sent, with the failure saying why.

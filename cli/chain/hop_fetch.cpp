@@ -86,7 +86,7 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, boo
         answer.failure = TransferFailure::not_in_store;
         return answer;
     }
-    const PageRequest request =
+    const Result<curl::TransferRequest> request =
         page_request(url, {.method = head ? kHttpHead : kHttpGet,
                            .timeout_ms = bound_ms(settings.timeout),
                            .total_timeout_ms = settings.total_timeout_ms,
@@ -103,10 +103,10 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, boo
     const std::int64_t started = wall_clock_ms();
     const auto clock_start = std::chrono::steady_clock::now();
     curl::TransferResult result;
-    if (request.failure != TransferFailure::none) {
-        result.failure = request.failure;
+    if (!request) {
+        result.failure = transfer_failure_of(request.failure());
     } else {
-        result = curl::perform(request.transfer);
+        result = curl::perform(*request);
     }
     if (settings.cookies != nullptr) {
         answer.cookies = settings.cookies->state();
@@ -124,7 +124,7 @@ HopAnswer fetch_hop(const std::string& url, const NetworkSettings& settings, boo
         settings.exchanges->push_back(
             {.method = answer.method,
              .url = url,
-             .request_headers = header_block(request.transfer.headers),
+             .request_headers = request ? header_block(request->headers) : std::string(),
              .status = answer.status,
              .response_headers = complete ? result.head : std::string(),
              .body = answer.body,

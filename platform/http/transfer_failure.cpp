@@ -70,6 +70,10 @@ std::optional<TransferFailure> transfer_failure_named(std::string_view name) {
     return std::nullopt;
 }
 
+TransferFailure transfer_failure_of(const Failure& failure) {
+    return transfer_failure_named(failure.code).value_or(TransferFailure::no_response);
+}
+
 Failure as_failure(TransferFailure failure) {
     assert(failure != TransferFailure::none && "a transfer that did not fail");
     return Failure{std::string(transfer_failure_name(failure)),

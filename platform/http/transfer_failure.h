@@ -52,6 +52,10 @@ std::string_view transfer_failure_words(TransferFailure failure);
 // The failure as a Result carries it: its name as the code, its words. Never none.
 Failure as_failure(TransferFailure failure);
 
+// The failure as_failure made that Failure of, for a caller that acts on the kind;
+// no_response for a code no transfer failure has.
+TransferFailure transfer_failure_of(const Failure& failure);
+
 // What an exchange brought back, or its failure when it has one: how a caller that is told
 // failures reads a client that answers empty on them.
 template <typename T>

@@ -21,48 +21,50 @@ TEST(PageRequestTest, SendsWhatTheRequestObjectClientSends) {
         request_object_fetch(utf8_to_text(url), {.no_redirect = true, .timeout_seconds = 3});
         const std::string by_client = server.last_request()->raw;
 
-        const PageRequest page =
+        const Result<curl::TransferRequest> page =
             page_request(url, {.timeout_ms = 3000, .proxy = "", .follow_redirects = false});
-        ASSERT_EQ(page.failure, TransferFailure::none);
-        EXPECT_EQ(page.transfer.timeouts.receive_ms, 3000);
-        EXPECT_FALSE(page.transfer.follow_redirects);
-        EXPECT_EQ(curl::perform(page.transfer).outcome, curl::Outcome::complete);
+        ASSERT_TRUE(page) << page.failure().words;
+        EXPECT_EQ(page->timeouts.receive_ms, 3000);
+        EXPECT_FALSE(page->follow_redirects);
+        EXPECT_EQ(curl::perform(*page).outcome, curl::Outcome::complete);
         EXPECT_EQ(server.last_request()->raw, by_client);
     }
 }
 
 TEST(PageRequestTest, OptionsBecomeTheTransfersSettings) {
-    const PageRequest plain = page_request("http://h/", {});
-    EXPECT_EQ(plain.transfer.timeouts.connect_ms, 15000);
-    EXPECT_EQ(plain.transfer.timeouts.total_ms, 0);
-    EXPECT_TRUE(plain.transfer.verify_peer);
-    EXPECT_TRUE(plain.transfer.follow_redirects);
-    EXPECT_FALSE(plain.transfer.keep_body_prefix);
-    EXPECT_EQ(plain.transfer.proxy, "");
+    const curl::TransferRequest plain = *page_request("http://h/", {});
+    EXPECT_EQ(plain.timeouts.connect_ms, 15000);
+    EXPECT_EQ(plain.timeouts.total_ms, 0);
+    EXPECT_TRUE(plain.verify_peer);
+    EXPECT_TRUE(plain.follow_redirects);
+    EXPECT_FALSE(plain.keep_body_prefix);
+    EXPECT_EQ(plain.proxy, "");
 
-    const PageRequest tuned = page_request("https://h/", {.timeout_ms = 2500,
-                                                          .total_timeout_ms = 500,
-                                                          .proxy = "127.0.0.1:8080",
-                                                          .verify_certificates = false,
-                                                          .body_prefix_bytes = 10});
-    EXPECT_EQ(tuned.transfer.timeouts.send_ms, 2500);
-    EXPECT_EQ(tuned.transfer.timeouts.total_ms, 500);
-    EXPECT_FALSE(tuned.transfer.verify_peer);
-    EXPECT_FALSE(tuned.transfer.verify_host);
-    EXPECT_EQ(tuned.transfer.proxy, "127.0.0.1:8080");
-    EXPECT_EQ(tuned.transfer.max_body_bytes, 10u);
-    EXPECT_TRUE(tuned.transfer.keep_body_prefix);
+    const curl::TransferRequest tuned = *page_request("https://h/", {.timeout_ms = 2500,
+                                                                     .total_timeout_ms = 500,
+                                                                     .proxy = "127.0.0.1:8080",
+                                                                     .verify_certificates = false,
+                                                                     .body_prefix_bytes = 10});
+    EXPECT_EQ(tuned.timeouts.send_ms, 2500);
+    EXPECT_EQ(tuned.timeouts.total_ms, 500);
+    EXPECT_FALSE(tuned.verify_peer);
+    EXPECT_FALSE(tuned.verify_host);
+    EXPECT_EQ(tuned.proxy, "127.0.0.1:8080");
+    EXPECT_EQ(tuned.max_body_bytes, 10u);
+    EXPECT_TRUE(tuned.keep_body_prefix);
 
     for (const char* bad : {"ftp://h/", "h/x", "", "http://"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(page_request(bad, {}).failure, TransferFailure::bad_address);
+        const Result<curl::TransferRequest> refused = page_request(bad, {});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(transfer_failure_of(refused.failure()), TransferFailure::bad_address);
     }
 }
 
 // A caller's own lines come after the defaults: the first of a name takes the default's
 // place, a later one of the same name goes beside it, an empty value removes the name.
 TEST(PageRequestTest, OwnLinesAfterTheDefaults) {
-    const curl::HeaderLines defaults = page_request("http://h/", {}).transfer.headers;
+    const curl::HeaderLines defaults = page_request("http://h/", {})->headers;
     ASSERT_EQ(defaults.size(), 4U);
     const auto with = [&](std::vector<std::pair<std::size_t, std::string>> values) {
         curl::HeaderLines lines = defaults;
@@ -101,28 +103,29 @@ TEST(PageRequestTest, OwnLinesAfterTheDefaults) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const PageRequest page = page_request("http://h/", {.headers = row.own});
-        ASSERT_EQ(page.failure, TransferFailure::none);
-        EXPECT_EQ(page.transfer.headers, row.sent);
+        const Result<curl::TransferRequest> page = page_request("http://h/", {.headers = row.own});
+        ASSERT_TRUE(page) << page.failure().words;
+        EXPECT_EQ(page->headers, row.sent);
     }
     // A line that would smuggle another in is never built.
     for (const curl::HeaderLines& bad :
          {curl::HeaderLines{{"X-A", "1\r\nX-B: 2"}}, curl::HeaderLines{{"X A", "1"}},
           curl::HeaderLines{{"", "1"}}}) {
-        EXPECT_EQ(page_request("http://h/", {.headers = bad}).failure,
-                  TransferFailure::refused_request);
+        const Result<curl::TransferRequest> refused = page_request("http://h/", {.headers = bad});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(transfer_failure_of(refused.failure()), TransferFailure::refused_request);
     }
 }
 
 // The proxy environment is read only when asked for; the window's requests never ask.
 TEST(PageRequestTest, TheProxyEnvironmentOnlyWhenAsked) {
-    const PageRequest window = page_request("http://h/", {});
-    EXPECT_FALSE(window.transfer.proxy_from_environment);
-    EXPECT_FALSE(window.transfer.no_proxy);
-    const PageRequest asked =
-        page_request("http://h/", {.proxy_from_environment = true, .no_proxy = "a.test"});
-    EXPECT_TRUE(asked.transfer.proxy_from_environment);
-    EXPECT_EQ(asked.transfer.no_proxy, "a.test");
+    const curl::TransferRequest window = *page_request("http://h/", {});
+    EXPECT_FALSE(window.proxy_from_environment);
+    EXPECT_FALSE(window.no_proxy);
+    const curl::TransferRequest asked =
+        *page_request("http://h/", {.proxy_from_environment = true, .no_proxy = "a.test"});
+    EXPECT_TRUE(asked.proxy_from_environment);
+    EXPECT_EQ(asked.no_proxy, "a.test");
 }
 
 TEST(PageRequestTest, FieldValuesLoseTheBlanksAroundThem) {
